@@ -1,0 +1,14 @@
+#pragma once
+// The parser's door to the session recorder: every complete command, with its exact bytes,
+// as it is about to be processed.
+#include "protocol/bytes.h"
+
+namespace ostrelws {
+
+class CommandLogSink {
+ public:
+  virtual ~CommandLogSink() = default;
+  virtual void log_command(int opcode, ByteView command, double decode_ts, bool is_zlib, int pkt_id) = 0;
+};
+
+}  // namespace ostrelws

@@ -1,0 +1,52 @@
+#pragma once
+// What the parser hands back to the phone link after a feed: packets to send unchanged,
+// and named events for the device emulation. The link pops them in order.
+#include <variant>
+
+#include "protocol/bytes.h"
+
+namespace ostrelws {
+
+struct EvEnableDevice {
+  int device_type;
+  int enable;
+  int value;
+};
+
+struct EvBrightness {
+  int brightness;  // 0..255
+};
+
+struct EvSpeakerAudio {
+  Bytes frame;  // empty means reset
+};
+
+struct EvPlaySound {
+  int slot;
+  int flags;
+  int offset;
+  int duration;
+};
+
+struct EvSessionParams {
+  int tick_ms;
+  int interval_units;
+};
+
+// The camera request travels as its command bytes until the camera model decodes it.
+struct EvSnapshot {
+  int opcode;
+  Bytes request;
+};
+
+struct EvOtaComplete {
+  int processor;
+  int total_size;
+};
+
+struct EvOtaFail {};
+
+using Reply = std::variant<Bytes, EvEnableDevice, EvBrightness, EvSpeakerAudio, EvPlaySound,
+                           EvSessionParams, EvSnapshot, EvOtaComplete, EvOtaFail>;
+
+}  // namespace ostrelws

@@ -1,0 +1,237 @@
+#include "parser/stream_parser.h"
+
+#include <algorithm>
+#include <exception>
+#include <mutex>
+
+#include <fmt/format.h>
+
+#include "parser/framing.h"
+#include "parser/inflate_stream.h"
+#include "protocol/debug_log.h"
+#include "protocol/packets.h"
+#include "protocol/util.h"
+#include "protocol/vocabulary.h"
+#include "scene/scene.h"
+
+namespace ostrelws {
+
+namespace {
+
+constexpr size_t OP_HISTORY = 30;
+constexpr size_t RESYNC_WINDOW = 128;
+constexpr size_t LARGE_PENDING_WARNING = 10000;
+
+std::string hex_preview(ByteView bytes, size_t n) { return to_hex(bytes.first(std::min(n, bytes.size()))); }
+
+}  // namespace
+
+void PendingBytes::append(ByteView bytes) {
+  compact();
+  data.insert(data.end(), bytes.begin(), bytes.end());
+}
+
+void PendingBytes::compact() {
+  if (head == 0) return;
+  data.erase(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(head));
+  head = 0;
+}
+
+StreamParser::StreamParser(Scene& scene, CommandLogSink* command_logger)
+    : scene(scene), command_logger_(command_logger) {}
+
+StreamParser::~StreamParser() = default;
+
+Bytes StreamParser::_ack(int opcode, int error, uint64_t misc) const {
+  return make_in_status_ack(opcode, error, misc, scene.report_fw_version[0]);
+}
+
+DrawObject* StreamParser::_get_existing_obj_for_update(int obj_id, std::string_view op_name) {
+  const auto it = scene.objects.find(static_cast<uint16_t>(obj_id));
+  if (it != scene.objects.end()) return &it->second;
+  if (log_switches().LOG_DRAW) {
+    _dlog(fmt::format("DRAW: {} id={} ignored (object missing; requires ADD_OBJECT)", op_name, obj_id));
+  }
+  return nullptr;
+}
+
+void StreamParser::feed(ByteView data) {
+  const double now = wall_time_s();
+  scene.last_cmd_time = now;
+  ++_packet_count;
+  if (buf.empty()) _current_anchor_ts = now;
+  const size_t before = buf.size();
+  buf.append(data);
+  _current_decode_ts = _current_anchor_ts;
+  _current_pkt_id = _packet_count;
+
+  {
+    std::lock_guard lock(scene.lock);
+    try {
+      _drain(buf, true, true);
+    } catch (...) {
+      scene._dbg_pending_buf_len = static_cast<int64_t>(buf.size());
+      _packet_zlib_stats = {};
+      throw;
+    }
+    scene._dbg_pending_buf_len = static_cast<int64_t>(buf.size());
+    if (buf.empty()) _current_anchor_ts = 0.0;
+  }
+
+  _packet_zlib_stats = {};
+  if (log_switches().LOG_CMDS && buf.size() > LARGE_PENDING_WARNING) {
+    _dlog(fmt::format("⚠️ WARNING: Parser buffer growing large: before={} after={} chunk={}", before,
+                      buf.size(), data.size()));
+  }
+}
+
+void StreamParser::_drain(PendingBytes& buffer, bool send_ack, bool log) {
+  if (scene.playback_mode || scene.is_seeking) log = false;
+  const double now = wall_time_s();
+  const int fw_major = scene.report_fw_version[0];
+
+  while (!buffer.empty()) {
+    // The view is taken afresh each turn: a handler may drain this same buffer again.
+    const ByteView pending = buffer.view();
+    const int op = pending[0];
+    scene._dbg_last_op = op;
+    scene._dbg_last_op_ts = now;
+    ++scene._dbg_ops_processed;
+    scene._dbg_op_hist.push_back(op);
+    if (scene._dbg_op_hist.size() > OP_HISTORY) scene._dbg_op_hist.pop_front();
+
+    if (!is_known_out_opcode(op)) {
+      if (log) {
+        _dlog(fmt::format("❌❌❌ PARSER UNKNOWN/DROPPED op=0x{:02X} len={} hex={}", op, pending.size(),
+                          hex_preview(pending, 64)));
+      }
+      const size_t window = std::min(pending.size(), RESYNC_WINDOW);
+      size_t jump = 1;
+      for (size_t i = 1; i < window; ++i) {
+        if (is_known_out_opcode(pending[i])) {
+          jump = i;
+          if (log) _dlog(fmt::format("PARSER RESYNC skip={} next_op=0x{:02X}", jump, pending[i]));
+          break;
+        }
+      }
+      buffer.consume(jump);
+      continue;
+    }
+
+    const size_t length = command_length(pending, fw_major);
+    if (length == 0) break;  // incomplete: wait for the next feed or block
+    const ByteView command = pending.first(length);
+    if (log && command_logger_) {
+      try {
+        command_logger_->log_command(op, command, _current_decode_ts, _inside_zlib, _current_pkt_id);
+      } catch (...) {
+        // The recorder must never stop the interpreter.
+      }
+    }
+    // Consumed before it is applied: a failing handler must not see it again.
+    buffer.consume(length);
+    _process(command, send_ack);
+  }
+  if (buffer.empty()) buffer.clear();
+}
+
+void StreamParser::_process(ByteView command, bool send_ack) {
+  switch (command[0]) {
+    case OUT_OPCODE_ZLIB:
+      _handle_zlib(command, send_ack);
+      break;
+    default:
+      // Framed and consumed; the command families give the others their effects.
+      break;
+  }
+}
+
+void StreamParser::_handle_zlib(ByteView command, bool send_ack) {
+  const int index = command[1];
+  const bool reset = (command[2] | (command[3] << 8)) & 0x8000;
+  // A nested block lives in the stream buffer that inflating appends to, so work on a copy.
+  const Bytes compressed(command.begin() + 4, command.end());
+
+  if (reset || !z_state) {
+    z_state = std::make_unique<InflateStream>(ZLIB_WINDOW_BITS);
+    if (reset) scene.animators.clear();
+  }
+
+  const size_t before = draw_stream_buf.size();
+  int result = ERROR_OK;
+  if (zlib_depth_ >= ZLIB_MAX_NESTING) {
+    result = ERROR_DECODE_ERROR;
+  } else {
+    try {
+      draw_stream_buf.compact();
+      z_state->inflate_into(compressed, draw_stream_buf.data, ZLIB_MAX_OUTPUT);
+    } catch (const InflateCorrupt& e) {
+      _dlog(fmt::format("❌ ZLIB CORRUPTION detected index={} reset={}: {}", index, reset ? "True" : "False",
+                        e.what()));
+      _dlog(fmt::format("   Payload Hex (first 32B): {}...", hex_preview(compressed, 32)));
+      z_state.reset();
+      result = ERROR_DECODE_ERROR;
+    } catch (const std::exception&) {
+      result = ERROR_DECODE_ERROR;
+    }
+  }
+  const size_t inflated = draw_stream_buf.size() - before;
+
+  if (inflated > 0) {
+    _zlib_block_animator_count = 0;
+    const bool was_inside = _inside_zlib;
+    _inside_zlib = true;
+    ++zlib_depth_;
+    try {
+      _drain(draw_stream_buf, true, true);
+    } catch (...) {
+      _inside_zlib = was_inside;
+      --zlib_depth_;
+      throw;
+    }
+    _inside_zlib = was_inside;
+    --zlib_depth_;
+    ++_packet_zlib_stats.blocks;
+    _packet_zlib_stats.comp += compressed.size();
+    _packet_zlib_stats.infl += inflated;
+    _packet_zlib_stats.animators += _zlib_block_animator_count;
+  }
+
+  if (send_ack) replies.emplace_back(_ack(OUT_OPCODE_ZLIB, result, static_cast<uint64_t>(index)));
+}
+
+bool StreamParser::_replay(ByteView data, bool one_command) {
+  PendingBytes temporary;
+  temporary.append(data);
+  try {
+    _drain(temporary, false, false);
+    return true;
+  } catch (const std::exception& e) {
+    _dlog(fmt::format("REPLAY ERR: Failed to replay {} {}: {}", one_command ? "command" : "feed",
+                      hex_preview(data, 20), e.what()));
+    return false;
+  }
+}
+
+bool StreamParser::replay_command(ByteView data) { return _replay(data, true); }
+bool StreamParser::replay_feed(ByteView data) { return _replay(data, false); }
+
+bool StreamParser::replay_command(std::string_view hex_text) {
+  const auto bytes = from_hex(hex_text);
+  if (!bytes) {
+    _dlog(fmt::format("REPLAY ERR: Failed to replay command {}: not hex text", hex_text.substr(0, 40)));
+    return false;
+  }
+  return replay_command(ByteView(*bytes));
+}
+
+bool StreamParser::replay_feed(std::string_view hex_text) {
+  const auto bytes = from_hex(hex_text);
+  if (!bytes) {
+    _dlog(fmt::format("REPLAY ERR: Failed to replay feed {}: not hex text", hex_text.substr(0, 40)));
+    return false;
+  }
+  return replay_feed(ByteView(*bytes));
+}
+
+}  // namespace ostrelws

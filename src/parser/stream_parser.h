@@ -1,0 +1,104 @@
+#pragma once
+// The command interpreter of one phone connection (or of a replay): frames the phone's
+// command byte stream across chunks of any size, inflates compressed blocks, hands every
+// complete command to the recorder and to its handler, and queues replies for the link.
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <string_view>
+
+#include "parser/command_log_sink.h"
+#include "parser/fill_pkt_assembler.h"
+#include "parser/reply.h"
+#include "protocol/bytes.h"
+
+namespace ostrelws {
+
+class Scene;
+struct DrawObject;
+class InflateStream;
+
+// Bytes received but not yet consumed. Consuming advances a read position, so a drain of
+// thousands of commands never shifts the buffer per command.
+struct PendingBytes {
+  Bytes data;
+  size_t head = 0;
+
+  ByteView view() const { return ByteView(data).subspan(head); }
+  size_t size() const { return data.size() - head; }
+  bool empty() const { return head == data.size(); }
+  void append(ByteView bytes);
+  void consume(size_t n) { head += n; }
+  void compact();
+  void clear() {
+    data.clear();
+    head = 0;
+  }
+};
+
+struct ZlibStats {
+  int blocks = 0;
+  size_t comp = 0;
+  size_t infl = 0;
+  int animators = 0;
+};
+
+class StreamParser {
+ public:
+  // Inflated output of one compressed block is capped; more input is discarded.
+  static constexpr size_t ZLIB_MAX_OUTPUT = 33554432;
+  static constexpr int ZLIB_WINDOW_BITS = 14;
+  // Compressed blocks inside compressed blocks are drained recursively; deeper nesting
+  // than any phone produces is refused so a crafted stream cannot exhaust the stack.
+  static constexpr int ZLIB_MAX_NESTING = 8;
+
+  explicit StreamParser(Scene& scene, CommandLogSink* command_logger = nullptr);
+  ~StreamParser();
+  StreamParser(const StreamParser&) = delete;
+  StreamParser& operator=(const StreamParser&) = delete;
+
+  // One received chunk: takes the scene lock and processes everything complete.
+  void feed(ByteView data);
+
+  // One recorded command (hex text or bytes), or a run of them, with acknowledgements and
+  // logging off. The caller holds the scene lock. An incomplete command at the end is dropped.
+  bool replay_command(std::string_view hex_text);
+  bool replay_command(ByteView data);
+  bool replay_feed(std::string_view hex_text);
+  bool replay_feed(ByteView data);
+
+  // STATUS_ACK in the layout of the firmware generation the scene imitates.
+  Bytes _ack(int opcode, int error, uint64_t misc) const;
+
+  // Property commands change only objects that exist.
+  DrawObject* _get_existing_obj_for_update(int obj_id, std::string_view op_name);
+
+  Scene& scene;
+  PendingBytes buf;
+  PendingBytes draw_stream_buf;
+  FillPktAssembler fill;
+  std::deque<Reply> replies;
+
+  int _packet_count = 0;
+  bool _inside_zlib = false;
+  double _current_anchor_ts = 0.0;
+  double _current_decode_ts = 0.0;
+  int _current_pkt_id = 0;
+  ZlibStats _packet_zlib_stats;
+  int _zlib_block_animator_count = 0;
+  int _ota_bytes = 0;
+  int _ota_max = 0;
+  bool _ota_fail_sent = false;
+
+ private:
+  void _drain(PendingBytes& buffer, bool send_ack, bool log);
+  void _process(ByteView command, bool send_ack);
+  void _handle_zlib(ByteView command, bool send_ack);
+  bool _replay(ByteView data, bool one_command);
+
+  CommandLogSink* command_logger_;
+  std::unique_ptr<InflateStream> z_state;
+  int zlib_depth_ = 0;
+};
+
+}  // namespace ostrelws
