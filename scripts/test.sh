@@ -35,6 +35,7 @@ stage "parser fuzz (${FUZZ_SECONDS} s)"
 corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"' EXIT
 build-asan/bin/parser_fuzz -max_total_time="$FUZZ_SECONDS" -max_len=4096 -rss_limit_mb=2048 \
+  -artifact_prefix=build-asan/fuzz- \
   -timeout=10 -print_final_stats=1 "$corpus" tests/fuzz/corpus
 
 stage "done"
