@@ -5,22 +5,16 @@
 
 #include <zlib.h>
 
+#include "protocol/byte_writers.h"
 #include "protocol/vocabulary.h"
 
 namespace ostrelws::phone {
 
 namespace {
 
-void put_u16(Bytes& b, unsigned v) {
-  b.push_back(static_cast<uint8_t>(v & 0xFF));
-  b.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
-}
-
-void put_u32(Bytes& b, uint32_t v) {
-  for (int k = 0; k < 4; ++k) b.push_back(static_cast<uint8_t>((v >> (8 * k)) & 0xFF));
-}
-
-void put_fx(Bytes& b, double v) { put_u16(b, static_cast<uint16_t>(fx(v))); }
+void put_u16(Bytes& b, unsigned v) { put_le(b, v, 2); }
+void put_u32(Bytes& b, uint32_t v) { put_le(b, v, 4); }
+void put_fx(Bytes& b, double v) { put_le(b, static_cast<uint16_t>(fx(v)), 2); }
 
 }  // namespace
 
