@@ -1,0 +1,165 @@
+#pragma once
+// The one process-wide record of the simulated glasses: display objects and their
+// draw order, animators, asset caches, video streams and device state.
+// Callers hold `lock` around every access; the scene never takes it itself.
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "protocol/bytes.h"
+#include "protocol/vocabulary.h"
+#include "scene/animator.h"
+#include "scene/draw_object.h"
+#include "scene/ordered_map.h"
+#include "scene/records.h"
+
+namespace ostrelws {
+
+struct Sif2Font;
+
+class Scene {
+ public:
+  // Object tree.
+  std::unordered_map<uint16_t, DrawObject> objects;
+  std::vector<uint16_t> order;
+  std::map<uint16_t, std::vector<uint16_t>> offscreen_orders;
+  std::unordered_map<uint16_t, uint16_t> obj_root;
+  std::map<std::string, int> obj_counts;
+  std::map<int, UserTexture> user_textures;
+  double viewport_x = 0.0;
+  double viewport_y = 0.0;
+  double viewport_w = DISPLAY_WIDTH;
+  double viewport_h = DISPLAY_HEIGHT;
+  bool clipping_enabled = true;
+  std::set<uint16_t> focused_ids;
+
+  // Animation.
+  OrderedMap<uint16_t, Animator> animators;
+  int64_t frame_count = 0;
+  double virt_time = 0.0;
+  double anim_accumulator = 0.0;
+
+  // Caches and assets.
+  std::map<int, Bytes> _cache_images;
+  std::optional<Bytes> _cache_images_np;
+  std::map<int, Bytes> _cache_fonts;
+  std::map<int, Geometry> _cache_geometries;
+  std::optional<Geometry> _cache_geometries_np;
+  std::map<int, Bytes> _cache_sounds;
+  OrderedMap<std::pair<int, int>, uint32_t> _cache_meta;
+  std::map<int, std::string> font_params;
+  std::map<int, Bytes> textures_active;
+  std::map<int, std::pair<std::string, std::string>> textures_active_meta;  // digest, MIME
+  std::map<int, Bytes> fonts_active;
+  std::map<int, std::shared_ptr<Sif2Font>> decoded_fonts;
+  std::map<int, std::vector<int>> cache_to_target;
+  std::map<std::pair<int, int>, UploadProgress> uploads;
+  std::vector<int> _pending_np_image_activations;
+  std::vector<int> _pending_np_geometry_activations;
+
+  // Video streams, by texture slot.
+  std::set<int> video_texture_slots;
+  std::map<int, int64_t> video_seq_by_slot;
+  std::map<int, Bytes> video_stream_by_slot;
+  std::map<int, Bytes> video_sps_by_slot;
+  std::map<int, Bytes> video_pps_by_slot;
+  std::map<int, Bytes> video_preamble_by_slot;
+  std::map<int, std::size_t> video_idr_offset_by_slot;
+  std::map<int, std::size_t> video_au_boundary_by_slot;
+  std::map<int, Bytes> video_decoded_png_by_slot;
+  std::map<int, int64_t> video_http_decode_last_ms_by_slot;
+
+  // Simulated device state.
+  std::set<int> enabled_devices;
+  bool powered_on = true;
+  bool display_on = true;
+  int battery_level = 100;
+  bool battery_charging = false;
+  int brightness = 150;
+  bool auto_brightness_enabled = false;
+  int auto_brightness_gain = 120;
+  double ambient_lux = 150.0;
+  std::array<int, 4> report_fw_version = DEFAULT_REPORT_FW_VERSION;
+  int report_api_version = 1;
+  bool fail_ota = false;
+  std::string sn = "160100E00000";
+  std::optional<Bytes> camera_preview_jpeg;
+  double camera_preview_ts = 0.0;
+  std::atomic<double> mic_level{0.0};
+  double mic_gain = 1.0;
+  // Written by the speaker outside the lock.
+  std::atomic<double> speaker_level{0.0};
+  std::atomic<int> speaker_volume{80};
+  std::array<double, 2> sim_eye_gaze{320.0, 200.0};
+  double sim_eye_blink_until = 0.0;
+  std::array<double, 4> sim_quat{0.0, 0.0, 0.0, 1.0};
+
+  // Link, replay and diagnostics.
+  std::atomic<bool> phone_connected{false};
+  std::atomic<double> last_cmd_time{0.0};
+  bool playback_mode = false;
+  bool is_seeking = false;
+  double playback_speed = 1.0;
+  double playback_start_wall_ts = 0.0;
+  double playback_start_log_ts = 0.0;
+  int64_t _dbg_ops_processed = 0;
+  int _dbg_last_op = -1;
+  double _dbg_last_op_ts = 0.0;
+  std::deque<int> _dbg_op_hist;  // last 30 opcodes
+  int64_t _dbg_pending_buf_len = -1;
+  int _dbg_sysinfo_req_type = -1;
+  int _dbg_sysinfo_misc = -1;
+  std::string _dbg_sysinfo_action;
+  std::string _dbg_sysinfo_reply;
+  int64_t _dbg_sysinfo_count = 0;
+  double _dbg_sysinfo_ts = 0.0;
+  std::deque<std::pair<int, int>> _dbg_sysinfo_hist;  // last 20 (request, misc)
+
+  std::recursive_timed_mutex lock;
+
+  Scene();
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+
+  // Back to a freshly connected display; persistent caches and device settings stay.
+  void reset();
+
+  // The object with that id, created unplaced with defaults when missing.
+  DrawObject& ensure_obj(uint16_t obj_id);
+  // Moves the object's type count to `new_type`; the caller then stores the type.
+  void update_obj_type_count(const DrawObject& obj, int new_type);
+  // Places (or moves) an object in the draw order of the root `after_id` points at.
+  void insert_after(uint16_t obj_id, uint16_t after_id);
+  // One object, every object of a root, or everything for DRAW_OBJ_ID_ALL.
+  void remove(uint16_t obj_id);
+  // Binds an offscreen buffer to a texture slot, or unbinds it.
+  void set_user_texture(int slot, int flags, int target, int w, int h);
+
+  // A drawing of the on-screen order for anomaly reports.
+  std::string get_ascii_tree(const std::set<int>& highlight_ids = {},
+                             std::string_view title = "SCENE TREE",
+                             const std::map<int, std::string>& annotations = {},
+                             const std::map<int, std::string>& animator_names = {}) const;
+
+  void _register_stock_fonts();
+
+ private:
+  void _create_roots();
+  void _remove_single(uint16_t obj_id);
+  void _remove_root(uint16_t root_id);
+  void _remove_all();
+};
+
+}  // namespace ostrelws

@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "protocol/debug_log.h"
+#include "scene/scene.h"
+#include "scene_test_util.h"
+
+namespace ostrelws {
+namespace {
+
+// Collects the messages of the debug log (without their time stamps) while the
+// command topic is switched on or off.
+class SceneLogLines : public testing::Test {
+ protected:
+  void SetUp() override {
+    handle_ = subscribe_logs([this](const std::string& line) {
+      lines_.push_back(line.substr(line.find("] ") + 2));
+    });
+  }
+  void TearDown() override {
+    unsubscribe_logs(handle_);
+    log_switches().LOG_CMDS = false;
+  }
+
+  int handle_ = 0;
+  std::vector<std::string> lines_;
+};
+
+struct LogCase {
+  const char* name;
+  std::function<void(Scene&)> action;
+  std::vector<std::string> expected;
+};
+
+TEST_F(SceneLogLines, CommandTopicLinesOfTreeOperations) {
+  const LogCase cases[] = {
+      {"create", [](Scene& s) { s.ensure_obj(5); }, {"✅ SCENE: Created NEW object id=5"}},
+      {"existing object", [](Scene& s) { s.ensure_obj(0xFFF0); }, {}},
+      {"remove", [](Scene& s) { s.remove(7); }, {"SCENE: Removed object 7"}},
+      {"remove missing", [](Scene& s) { s.remove(42); },
+       {"SCENE: REMOVE requested for missing object 42"}},
+      {"remove a root", [](Scene& s) { s.remove(0xFFF2); },
+       {"SCENE: Removed object 9", "SCENE: Removed ALL objects under root=0xFFF2"}},
+      {"remove everything", [](Scene& s) { s.remove(0xFFFF); }, {"SCENE: Removed ALL objects"}},
+  };
+  for (bool topic_on : {true, false}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.name << (topic_on ? " (topic on)" : " (topic off)"));
+      Scene scene;
+      test::add_object(scene, 7, OBJ_TYPE_RECT, DRAW_OBJ_ID_ALL);
+      test::add_object(scene, 9, OBJ_TYPE_RECT, 0xFFF2);
+      lines_.clear();
+      log_switches().LOG_CMDS = topic_on;
+      c.action(scene);
+      log_switches().LOG_CMDS = false;
+      EXPECT_EQ(lines_, topic_on ? c.expected : std::vector<std::string>{});
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ostrelws

@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "scene/roots.h"
+#include "scene/scene.h"
+#include "scene/stock_fonts.h"
+#include "scene_test_util.h"
+
+namespace ostrelws {
+namespace {
+
+using Ids = std::vector<uint16_t>;
+
+// A scene after a busy session: objects, bindings, caches, video and device changes.
+void fill(Scene& scene) {
+  test::add_object(scene, 5, OBJ_TYPE_RECT, DRAW_OBJ_ID_ALL);
+  test::add_object(scene, 9, OBJ_TYPE_TEXT, DRAW_OBJ_ID_ROOT_OFFSCREEN_0);
+  scene.animators.insert_or_assign(1, Animator{.object_id = 5, .animator_id = 1});
+  scene.set_user_texture(3, 0, 0, 32, 32);
+  scene.uploads[{3, 2}] = UploadProgress{.typ = 3, .slot = 2};
+  scene.cache_to_target[2] = {4, 4};
+  scene._pending_np_image_activations = {6};
+  scene._pending_np_geometry_activations = {5};
+
+  scene._cache_images[2] = Bytes{1};
+  scene._cache_images_np = Bytes{2};
+  scene._cache_fonts[2] = Bytes{3};
+  scene._cache_geometries[2] = Geometry{.vertices = {0, 0, 0}};
+  scene._cache_geometries_np = Geometry{.vertices = {1, 1, 1}};
+  scene._cache_sounds[2] = Bytes{4};
+  scene._cache_meta.insert_or_assign({CACHE_TYPE_IMAGE, 2}, 0x1234u);
+  scene.font_params[2] = "mine.sif2";
+  scene.textures_active[4] = Bytes{1};
+  scene.textures_active_meta[4] = {"0123456789abcdef", "image/png"};
+  scene.fonts_active[STOCK_FONT_SLOT_SMALL] = Bytes{'S', 'I', 'F', '2', 0, 0, 0, 0, 9};
+  scene.fonts_active[2] = Bytes{3};
+  scene.decoded_fonts[2] = nullptr;
+
+  scene.video_texture_slots.insert(7);
+  scene.video_seq_by_slot[7] = 3;
+  scene.video_stream_by_slot[7] = Bytes{0, 0, 1};
+  scene.video_sps_by_slot[7] = Bytes{7};
+  scene.video_pps_by_slot[7] = Bytes{8};
+  scene.video_preamble_by_slot[7] = Bytes{7, 8};
+  scene.video_idr_offset_by_slot[7] = 1;
+  scene.video_au_boundary_by_slot[7] = 2;
+  scene.video_decoded_png_by_slot[7] = Bytes{9};
+  scene.video_http_decode_last_ms_by_slot[7] = 1000;
+
+  scene.enabled_devices = {DEV_TYPE_CAMERA};
+  scene.auto_brightness_enabled = true;
+  scene.viewport_x = 10;
+  scene.viewport_y = 20;
+  scene.viewport_w = 100;
+  scene.viewport_h = 50;
+  scene.frame_count = 99;
+  scene.virt_time = 12.5;
+  scene.anim_accumulator = 0.01;
+
+  scene.brightness = 42;
+  scene.powered_on = false;
+  scene.report_fw_version = {48, 1, 0, 0};
+  scene.clipping_enabled = false;
+  scene.focused_ids = {5};
+  scene.phone_connected = true;
+  scene.playback_mode = true;
+  scene._dbg_ops_processed = 17;
+}
+
+TEST(SceneReset, ClearsTheSessionAndKeepsPersistentCachesAndDeviceState) {
+  Scene scene;
+  fill(scene);
+  scene.reset();
+
+  EXPECT_EQ(scene.objects.size(), 5u);
+  EXPECT_EQ(scene.order, Ids{DRAW_OBJ_ID_ROOT_SCREEN});
+  for (uint16_t root : OFFSCREEN_ROOT_IDS) EXPECT_EQ(scene.offscreen_orders.at(root), Ids{root});
+  EXPECT_EQ(scene.obj_root.size(), 5u);
+  EXPECT_TRUE(scene.obj_counts.empty());
+  test::expect_tree_invariants(scene);
+
+  EXPECT_TRUE(scene.user_textures.empty());
+  EXPECT_TRUE(scene.animators.empty());
+  EXPECT_TRUE(scene.uploads.empty());
+  EXPECT_TRUE(scene.cache_to_target.empty());
+  EXPECT_TRUE(scene._pending_np_image_activations.empty());
+  EXPECT_FALSE(scene._cache_images_np.has_value());
+  EXPECT_TRUE(scene.textures_active.empty());
+  EXPECT_TRUE(scene.textures_active_meta.empty());
+  EXPECT_EQ(scene.fonts_active, load_stock_fonts());
+  EXPECT_TRUE(scene.decoded_fonts.empty());
+
+  EXPECT_TRUE(scene.video_texture_slots.empty());
+  EXPECT_TRUE(scene.video_seq_by_slot.empty());
+  EXPECT_TRUE(scene.video_stream_by_slot.empty());
+  EXPECT_TRUE(scene.video_sps_by_slot.empty());
+  EXPECT_TRUE(scene.video_pps_by_slot.empty());
+  EXPECT_TRUE(scene.video_preamble_by_slot.empty());
+  EXPECT_TRUE(scene.video_idr_offset_by_slot.empty());
+  EXPECT_TRUE(scene.video_au_boundary_by_slot.empty());
+  EXPECT_TRUE(scene.video_decoded_png_by_slot.empty());
+  EXPECT_TRUE(scene.video_http_decode_last_ms_by_slot.empty());
+
+  EXPECT_TRUE(scene.enabled_devices.empty());
+  EXPECT_FALSE(scene.auto_brightness_enabled);
+  EXPECT_EQ(scene.viewport_x, 0.0);
+  EXPECT_EQ(scene.viewport_y, 0.0);
+  EXPECT_EQ(scene.viewport_w, 640.0);
+  EXPECT_EQ(scene.viewport_h, 400.0);
+  EXPECT_EQ(scene.frame_count, 0);
+  EXPECT_EQ(scene.virt_time, 0.0);
+  EXPECT_EQ(scene.anim_accumulator, 0.0);
+
+  EXPECT_EQ(scene._cache_images.at(2), Bytes{1});
+  EXPECT_EQ(scene._cache_fonts.at(2), Bytes{3});
+  EXPECT_EQ(scene._cache_geometries.at(2).vertices, (std::vector<double>{0, 0, 0}));
+  ASSERT_TRUE(scene._cache_geometries_np.has_value());
+  EXPECT_EQ(scene._cache_sounds.at(2), Bytes{4});
+  ASSERT_NE(scene._cache_meta.find({CACHE_TYPE_IMAGE, 2}), nullptr);
+  EXPECT_EQ(scene.font_params.at(2), "mine.sif2");
+  EXPECT_EQ(scene._pending_np_geometry_activations, std::vector<int>{5});
+
+  EXPECT_EQ(scene.brightness, 42);
+  EXPECT_FALSE(scene.powered_on);
+  EXPECT_EQ(scene.report_fw_version, (std::array<int, 4>{48, 1, 0, 0}));
+  EXPECT_FALSE(scene.clipping_enabled);
+  EXPECT_EQ(scene.focused_ids, std::set<uint16_t>{5});
+  EXPECT_TRUE(scene.phone_connected);
+  EXPECT_TRUE(scene.playback_mode);
+  EXPECT_EQ(scene._dbg_ops_processed, 17);
+}
+
+}  // namespace
+}  // namespace ostrelws
