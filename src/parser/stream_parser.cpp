@@ -216,22 +216,17 @@ bool StreamParser::_replay(ByteView data, bool one_command) {
 bool StreamParser::replay_command(ByteView data) { return _replay(data, true); }
 bool StreamParser::replay_feed(ByteView data) { return _replay(data, false); }
 
-bool StreamParser::replay_command(std::string_view hex_text) {
+bool StreamParser::_replay_hex(std::string_view hex_text, bool one_command) {
   const auto bytes = from_hex(hex_text);
   if (!bytes) {
-    _dlog(fmt::format("REPLAY ERR: Failed to replay command {}: not hex text", hex_text.substr(0, 40)));
+    _dlog(fmt::format("REPLAY ERR: Failed to replay {} {}: not hex text", one_command ? "command" : "feed",
+                      hex_text.substr(0, 40)));
     return false;
   }
-  return replay_command(ByteView(*bytes));
+  return _replay(*bytes, one_command);
 }
 
-bool StreamParser::replay_feed(std::string_view hex_text) {
-  const auto bytes = from_hex(hex_text);
-  if (!bytes) {
-    _dlog(fmt::format("REPLAY ERR: Failed to replay feed {}: not hex text", hex_text.substr(0, 40)));
-    return false;
-  }
-  return replay_feed(ByteView(*bytes));
-}
+bool StreamParser::replay_command(std::string_view hex_text) { return _replay_hex(hex_text, true); }
+bool StreamParser::replay_feed(std::string_view hex_text) { return _replay_hex(hex_text, false); }
 
 }  // namespace ostrelws

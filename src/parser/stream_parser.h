@@ -95,6 +95,7 @@ class StreamParser {
   void _process(ByteView command, bool send_ack);
   void _handle_zlib(ByteView command, bool send_ack);
   bool _replay(ByteView data, bool one_command);
+  bool _replay_hex(std::string_view hex_text, bool one_command);
 
   CommandLogSink* command_logger_;
   std::unique_ptr<InflateStream> z_state;
