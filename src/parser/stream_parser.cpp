@@ -8,6 +8,7 @@
 
 #include "parser/framing.h"
 #include "parser/inflate_stream.h"
+#include "parser/system_commands.h"
 #include "protocol/debug_log.h"
 #include "protocol/packets.h"
 #include "protocol/util.h"
@@ -139,6 +140,12 @@ void StreamParser::_process(ByteView command, bool send_ack) {
   switch (command[0]) {
     case OUT_OPCODE_ZLIB:
       _handle_zlib(command, send_ack);
+      break;
+    case OUT_OPCODE_ENABLE_DEVICE:
+      handle_enable_device(*this, command, send_ack);
+      break;
+    case OUT_OPCODE_SET_SESSION_PARAM:
+      handle_set_session_param(*this, command, send_ack);
       break;
     default:
       // Framed and consumed; the command families give the others their effects.
