@@ -1,0 +1,49 @@
+#include "app/firmware_version.h"
+
+#include <algorithm>
+#include <mutex>
+#include <stdexcept>
+
+#include <fmt/format.h>
+
+#include "app/settings_store.h"
+#include "app/text_trim.h"
+#include "scene/scene.h"
+
+namespace ostrelws {
+
+NormalizedVersion _normalize_fw_version_str(std::string_view text) {
+  const std::string_view trimmed = trim_blanks(text);
+  if (trimmed.empty()) throw std::invalid_argument("empty version");
+  // "_" separates components like "." does.
+  const std::string_view major_text = trim_blanks(trimmed.substr(0, trimmed.find_first_of("._")));
+  const bool all_digits =
+      !major_text.empty() && std::ranges::all_of(major_text, [](char c) { return c >= '0' && c <= '9'; });
+  if (!all_digits) throw std::invalid_argument("major must be an integer (e.g. 34)");
+  // Saturating keeps a long run of digits out of range instead of overflowing.
+  int major = 0;
+  for (char c : major_text) major = std::min(major * 10 + (c - '0'), FW_MAJOR_MAX + 1);
+  if (major < FW_MAJOR_MIN || major > FW_MAJOR_MAX) throw std::invalid_argument("major out of range (34..255)");
+  return {std::to_string(major), {major, 32, 0, 0}};
+}
+
+std::pair<bool, std::string> set_reported_fw_version(Scene& scene, std::string_view text) {
+  NormalizedVersion normalized;
+  try {
+    normalized = _normalize_fw_version_str(text);
+  } catch (const std::invalid_argument& e) {
+    return {false, fmt::format("Invalid version: {}", e.what())};
+  }
+  {
+    std::lock_guard guard(scene.lock);
+    scene.report_fw_version = normalized.version;
+  }
+  try {
+    _save_sim_setting("fwVersion", normalized.major_text);
+  } catch (const std::exception& e) {
+    return {false, fmt::format("Applied but failed to persist: {}", e.what())};
+  }
+  return {true, normalized.major_text};
+}
+
+}  // namespace ostrelws

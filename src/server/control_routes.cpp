@@ -1,0 +1,152 @@
+#include "server/control_routes.h"
+
+#include <charconv>
+#include <cmath>
+#include <optional>
+
+#include "protocol/packets.h"
+#include "scene/scene.h"
+#include "server/glasses_controls.h"
+#include "server/phone_link.h"
+
+namespace ostrelws {
+
+namespace asio = boost::asio;
+using http::Request;
+using http::Response;
+using nlohmann::json;
+
+namespace {
+
+// While a real pair of glasses drives the viewer, the manual controls stay off.
+std::optional<Response> locked(const AppState& app) {
+  if (!app.viewer_mode) return std::nullopt;
+  return Response::json({{"status", "locked"}, {"reason", "viewer_mode"}}, 409);
+}
+
+const json* field(const Request& req, const char* key) {
+  const auto it = req.json.find(key);
+  return it == req.json.end() ? nullptr : &*it;
+}
+
+// Like float(): numbers, booleans and numeric texts.
+std::optional<double> to_number(const json* v) {
+  if (!v) return std::nullopt;
+  if (v->is_boolean()) return v->get<bool>() ? 1.0 : 0.0;
+  if (v->is_number()) return v->get<double>();
+  if (v->is_string()) {
+    const std::string s = v->get<std::string>();
+    const auto first = s.find_first_not_of(" \t");
+    if (first == std::string::npos) return std::nullopt;
+    double d = 0;
+    const char* begin = s.data() + first;
+    const char* end = s.data() + s.find_last_not_of(" \t") + 1;
+    const auto [ptr, ec] = std::from_chars(begin, end, d);
+    if (ec == std::errc() && ptr == end) return d;
+  }
+  return std::nullopt;
+}
+
+std::optional<int> to_int(const std::string& text) {
+  int v = 0;
+  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || ptr != text.data() + text.size()) return std::nullopt;
+  return v;
+}
+
+}  // namespace
+
+void register_control_routes(http::Router& router, ServerContext& ctx) {
+  AppState& app = ctx.app;
+  const http::RouteOptions json_body{.json_object_body = true};
+
+  router.add(
+      "POST", "/battery",
+      [&app](Request& req) -> asio::awaitable<Response> {
+        if (auto r = locked(app)) co_return *r;
+        const auto state = co_await _apply_battery(app, field(req, "level"), field(req, "charging"));
+        co_return Response::json({{"status", "ok"}, {"level", state.level}, {"charging", state.charging}});
+      },
+      json_body);
+
+  router.add(
+      "POST", "/power_button",
+      [&app](Request& req) -> asio::awaitable<Response> {
+        if (auto r = locked(app)) co_return *r;
+        const json* pressed_value = field(req, "pressed");
+        const bool pressed = pressed_value ? json_truthy(*pressed_value) : true;
+        const int delivered = co_await _apply_power_button(app, pressed);
+        co_return Response::json({{"status", "ok"}, {"pressed", pressed}, {"delivered_to", delivered}});
+      },
+      json_body);
+
+  router.add("POST", "/screen_toggle", [&app](Request&) -> asio::awaitable<Response> {
+    if (auto r = locked(app)) co_return *r;
+    bool on = false;
+    {
+      std::lock_guard lock(app.scene.lock);
+      on = !app.scene.display_on;
+    }
+    const bool display_on = co_await _apply_display_state(app, on);
+    co_return Response::json({{"status", "ok"}, {"display_on", display_on}});
+  });
+
+  router.add("POST", "/power_off", [&app](Request&) -> asio::awaitable<Response> {
+    co_await power_off(app);
+    co_return Response::json({{"status", "ok"}});
+  });
+
+  router.add("POST", "/power_on", [&app](Request&) -> asio::awaitable<Response> {
+    std::lock_guard lock(app.scene.lock);
+    app.scene.powered_on = true;
+    app.scene.display_on = true;
+    co_return Response::json({{"status", "ok"}});
+  });
+
+  router.add("GET", "/sim_state", [&app](Request&) -> asio::awaitable<Response> {
+    std::lock_guard lock(app.scene.lock);
+    const Scene& s = app.scene;
+    co_return Response::json({{"poweredOn", s.powered_on},
+                              {"displayOn", s.display_on},
+                              {"brightness", s.brightness},
+                              {"ambientLux", s.ambient_lux},
+                              {"autoBrightnessEnabled", s.auto_brightness_enabled},
+                              {"autoBrightnessGain", s.auto_brightness_gain},
+                              {"micGain", s.mic_gain},
+                              {"isRecording", false},
+                              {"viewerMode", app.viewer_mode.load()}});
+  });
+
+  router.add(
+      "POST", "/ambient",
+      [&app](Request& req) -> asio::awaitable<Response> {
+        if (auto r = locked(app)) co_return *r;
+        const auto lux = to_number(field(req, "ambientLux"));
+        if (!lux || std::isnan(*lux)) co_return Response::json({{"status", "error"}, {"error", "Invalid ambientLux"}});
+        const double applied = _apply_ambient(app, *lux);
+        co_await _broadcast_ambient_and_auto_brightness(app, true);
+        bool auto_on = false;
+        int brightness = 0;
+        {
+          std::lock_guard lock(app.scene.lock);
+          auto_on = app.scene.auto_brightness_enabled;
+          brightness = app.scene.brightness;
+        }
+        co_return Response::json(
+            {{"status", "ok"}, {"ambientLux", applied}, {"autoBrightnessEnabled", auto_on}, {"brightness", brightness}});
+      },
+      json_body);
+
+  router.add(
+      "POST", "/input",
+      [&app](Request& req) -> asio::awaitable<Response> {
+        const auto dev = to_int(req.query.at("dev"));
+        const auto event = to_int(req.query.at("event"));
+        if (!dev || !event) co_return Response::json({{"detail", "dev and event must be integers"}}, 422);
+        const int delivered = co_await broadcast_to_phones(app, make_in_input_event(*dev & 0xFF, *event, true));
+        co_return Response::json({{"status", "ok"}, {"delivered_to", delivered}});
+      },
+      http::RouteOptions{.required_query = {"dev", "event"}});
+}
+
+}  // namespace ostrelws

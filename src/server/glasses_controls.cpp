@@ -1,0 +1,179 @@
+#include "server/glasses_controls.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <stdexcept>
+
+#include "app/settings_store.h"
+#include "protocol/packets.h"
+#include "protocol/util.h"
+#include "protocol/vocabulary.h"
+#include "scene/scene.h"
+#include "scene/system_state.h"
+#include "server/phone_link.h"
+
+namespace ostrelws {
+
+namespace asio = boost::asio;
+
+namespace {
+
+constexpr double MAX_LUX = 40000.0;
+
+void persist(const std::string& key, const nlohmann::json& value) {
+  try {
+    _save_sim_setting(key, value);
+  } catch (const std::exception&) {
+    // The change stays in effect; only its survival across a restart is lost.
+  }
+}
+
+// Like int(): numbers truncate toward zero, texts must hold a whole number.
+int to_level(const nlohmann::json& v) {
+  if (v.is_boolean()) return v.get<bool>() ? 1 : 0;
+  if (v.is_number_integer()) return static_cast<int>(std::clamp<int64_t>(v.get<int64_t>(), -1000, 1000));
+  if (v.is_number()) {
+    const double d = v.get<double>();
+    if (!std::isfinite(d)) throw std::invalid_argument("battery level is not a finite number");
+    return static_cast<int>(std::clamp(std::trunc(d), -1000.0, 1000.0));
+  }
+  if (v.is_string()) {
+    std::string s = v.get<std::string>();
+    const auto first = s.find_first_not_of(" \t");
+    const auto last = s.find_last_not_of(" \t");
+    if (first != std::string::npos) s = s.substr(first, last - first + 1);
+    if (!s.empty() && s[0] == '+') s.erase(0, 1);
+    int64_t n = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
+    if (ec == std::errc() && end == s.data() + s.size() && !s.empty()) {
+      return static_cast<int>(std::clamp<int64_t>(n, -1000, 1000));
+    }
+  }
+  throw std::invalid_argument("battery level must be a whole number");
+}
+
+}  // namespace
+
+bool json_truthy(const nlohmann::json& value) {
+  if (value.is_null()) return false;
+  if (value.is_boolean()) return value.get<bool>();
+  if (value.is_number()) return value.get<double>() != 0.0;
+  if (value.is_string()) return !value.get_ref<const std::string&>().empty();
+  if (value.is_array() || value.is_object()) return !value.empty();
+  return true;
+}
+
+int _compute_auto_brightness_from_ambient(double lux, double gain) {
+  const double a = std::isnan(lux) ? 0.0 : std::clamp(lux, 0.0, MAX_LUX);
+  const double g = std::isnan(gain) ? 120.0 : std::clamp(std::trunc(gain), 0.0, 255.0);
+  const double norm = std::log1p(a) / std::log1p(MAX_LUX);
+  const double target = std::nearbyint(g * 0.45 + norm * g * 0.55 + norm * 95.0);
+  return static_cast<int>(std::clamp(target, 1.0, 255.0));
+}
+
+asio::awaitable<BatteryState> _apply_battery(AppState& app, const nlohmann::json* level,
+                                             const nlohmann::json* charging) {
+  Scene& scene = app.scene;
+  const bool has_level = level && !level->is_null();
+  const bool has_charging = charging && !charging->is_null();
+  const std::optional<int> new_level =
+      has_level ? std::optional<int>(std::clamp(to_level(*level), 0, 100)) : std::nullopt;
+  BatteryState state{};
+  Bytes status;
+  {
+    std::lock_guard lock(scene.lock);
+    if (new_level) scene.battery_level = *new_level;
+    if (has_charging) scene.battery_charging = json_truthy(*charging);
+    state = {scene.battery_level, scene.battery_charging};
+    status = make_current_system_status(scene);
+  }
+  if (new_level) persist("battery_level", state.level);
+  if (has_charging) persist("battery_charging", state.charging);
+  co_await broadcast_to_phones(app, std::move(status));
+  co_return state;
+}
+
+asio::awaitable<int> _apply_power_button(AppState& app, bool pressed) {
+  co_return co_await broadcast_to_phones(app, make_in_input_event(DEV_TYPE_POWER_BTN, 0, pressed));
+}
+
+asio::awaitable<bool> _apply_display_state(AppState& app, bool on) {
+  {
+    std::lock_guard lock(app.scene.lock);
+    app.scene.display_on = on;
+  }
+  co_return co_await _apply_display_broadcast(app);
+}
+
+asio::awaitable<bool> _apply_display_broadcast(AppState& app) {
+  Scene& scene = app.scene;
+  uint32_t mask = 0;
+  bool display_on = false;
+  Bytes status;
+  {
+    std::lock_guard lock(scene.lock);
+    mask = display_broadcast_mask(scene);
+    display_on = scene.display_on;
+    status = make_in_system_status(system_status_fields(scene, mask));
+  }
+  co_await _broadcast_system_power(app, mask);
+  co_await broadcast_to_phones(app, std::move(status));
+  co_await broadcast_to_phones(app, make_in_input_event(DEV_TYPE_DISPLAY, 0, display_on));
+  co_return display_on;
+}
+
+asio::awaitable<void> _broadcast_system_power(AppState& app, uint32_t system_on_state) {
+  bool display_on = false;
+  {
+    std::lock_guard lock(app.scene.lock);
+    display_on = app.scene.display_on;
+  }
+  SystemPowerFields f;
+  f.system_on_state = system_on_state;
+  f.brightness = display_on ? 100 : 0;
+  co_await broadcast_to_phones(app, make_in_system_power(f));
+}
+
+double _apply_ambient(AppState& app, double lux) {
+  const double applied = std::clamp(lux, 0.0, MAX_LUX);
+  {
+    std::lock_guard lock(app.scene.lock);
+    app.scene.ambient_lux = applied;
+  }
+  persist("ambientLux", applied);
+  return applied;
+}
+
+asio::awaitable<void> _broadcast_ambient_and_auto_brightness(AppState& app, bool send_ambient) {
+  Scene& scene = app.scene;
+  double lux = 0.0;
+  {
+    std::lock_guard lock(scene.lock);
+    lux = scene.ambient_lux;
+    if (scene.auto_brightness_enabled) {
+      scene.brightness = _compute_auto_brightness_from_ambient(lux, scene.auto_brightness_gain);
+    }
+  }
+  if (send_ambient) {
+    const auto ms = static_cast<int64_t>(wall_time_s() * 1000.0) & 0xFFFFFF;
+    co_await broadcast_to_phones(app, make_in_sensor_event(DEV_TYPE_AMBIENT, ms, lux, 0.0, 0.0));
+  }
+}
+
+asio::awaitable<void> power_off(AppState& app) {
+  {
+    std::lock_guard lock(app.scene.lock);
+    app.scene.powered_on = false;
+    app.scene.display_on = false;
+    app.scene.phone_connected = false;
+    app.scene.reset();
+  }
+  {
+    std::lock_guard lock(app.snapshot_mutex);
+    app.last_snapshot.reset();
+  }
+  co_await _disconnect_all_phones(app);
+}
+
+}  // namespace ostrelws

@@ -1,0 +1,39 @@
+#pragma once
+// The wearer's side of the hardware: battery, power button, display, power, ambient light,
+// and what the phone is told about each change.
+#include <cstdint>
+#include <optional>
+
+#include <boost/asio/awaitable.hpp>
+#include <nlohmann/json.hpp>
+
+#include "app/app_state.h"
+
+namespace ostrelws {
+
+// Truth of a JSON request value: false, null, 0, "" and empty arrays or objects are false.
+bool json_truthy(const nlohmann::json& value);
+
+// Brightness 1..255 for an ambient light level and the phone's gain.
+int _compute_auto_brightness_from_ambient(double lux, double gain);
+
+struct BatteryState {
+  int level;
+  bool charging;
+};
+// Either value may be absent (or null). A level that is not a number or a whole-number text
+// throws std::invalid_argument and changes nothing.
+boost::asio::awaitable<BatteryState> _apply_battery(AppState& app, const nlohmann::json* level,
+                                                    const nlohmann::json* charging);
+// Number of phones reached.
+boost::asio::awaitable<int> _apply_power_button(AppState& app, bool pressed);
+boost::asio::awaitable<bool> _apply_display_state(AppState& app, bool on);
+boost::asio::awaitable<bool> _apply_display_broadcast(AppState& app);
+// Stores the clamped value (also in the settings) and returns it.
+double _apply_ambient(AppState& app, double lux);
+boost::asio::awaitable<void> _broadcast_ambient_and_auto_brightness(AppState& app, bool send_ambient);
+boost::asio::awaitable<void> _broadcast_system_power(AppState& app, uint32_t system_on_state);
+// Clears the scene and drops every phone; connections are refused until power on.
+boost::asio::awaitable<void> power_off(AppState& app);
+
+}  // namespace ostrelws

@@ -1,0 +1,23 @@
+#pragma once
+// The phone side of the server: the /ws route and what other handlers do to all phones.
+#include <boost/asio/awaitable.hpp>
+
+#include "http/router.h"
+#include "protocol/bytes.h"
+#include "server/server_context.h"
+
+namespace ostrelws {
+
+void register_phone_routes(http::Router& router, ServerContext& ctx);
+
+// Sends one packet to every connected phone (paced, without the sessions' send locks);
+// returns how many sends succeeded and drops the phones that failed.
+boost::asio::awaitable<int> broadcast_to_phones(AppState& app, Bytes data);
+
+// Closes every phone connection with code 1000.
+boost::asio::awaitable<void> _disconnect_all_phones(AppState& app);
+
+// Peer addresses of the connected phones, for the phone connect address.
+std::vector<std::string> phone_peer_addresses(const AppState& app);
+
+}  // namespace ostrelws

@@ -1,0 +1,81 @@
+#pragma once
+// One phone connection on /ws, from accept to teardown: greeting, ticks, the parse queue
+// into the interpreter, replies and events, paced sending.
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/experimental/channel.hpp>
+#include <boost/asio/steady_timer.hpp>
+
+#include "http/async_lock.h"
+#include "http/websocket.h"
+#include "link/packet_sink.h"
+#include "parser/stream_parser.h"
+#include "server/link_pacer.h"
+#include "server/server_context.h"
+
+namespace ostrelws {
+
+class PhoneSession : public link::PacketSink, public std::enable_shared_from_this<PhoneSession> {
+ public:
+  static constexpr std::size_t PARSE_QUEUE_CAPACITY = 2048;
+
+  PhoneSession(ServerContext& ctx, std::shared_ptr<http::WebSocket> ws, int64_t session_id);
+  ~PhoneSession() override;
+
+  // The whole life of the connection; returns after teardown.
+  boost::asio::awaitable<void> run();
+
+  boost::asio::awaitable<bool> send_packet(Bytes packet) override;
+  boost::asio::awaitable<bool> send_download_chunked(int opcode, Bytes payload, int blob_type_u16 = 0,
+                                                     int chunk_size = 4096) override;
+
+  // Paced write without the send lock, diagnostics or transmit log (broadcasts).
+  boost::asio::awaitable<bool> _link_send(ByteView data);
+
+  boost::asio::awaitable<void> close(uint16_t code,
+                                     std::chrono::milliseconds timeout = std::chrono::milliseconds(250));
+  const std::string& peer_address() const;
+  int64_t session_id() const { return session_id_; }
+
+ private:
+  using Queue = boost::asio::experimental::channel<void(boost::system::error_code, std::string)>;
+
+  boost::asio::awaitable<void> _send_ready_sequence();
+  boost::asio::awaitable<void> _receive_loop();
+  boost::asio::awaitable<void> _tick_sender();
+  boost::asio::awaitable<void> _parse_worker();
+  boost::asio::awaitable<void> _act_on(Reply reply);
+  boost::asio::awaitable<void> _enable_device(const EvEnableDevice& ev);
+  boost::asio::awaitable<bool> _send_text(std::string text);
+  // False when the connection was refused and closed.
+  boost::asio::awaitable<bool> _handle_text(const std::string& text);
+  void _note_sent(ByteView data);
+  void _note_failed(ByteView data);
+  void _log_stall_if_quiet();
+  void _teardown();
+  bool _is_active() const;
+
+  ServerContext& ctx_;
+  AppState& app_;
+  std::shared_ptr<http::WebSocket> ws_;
+  const int64_t session_id_;
+  http::AsyncLock send_lock_;
+  Queue parse_queue_;
+  StreamParser parser_;
+  std::optional<LinkPacer> pacer_;
+  boost::asio::steady_timer tick_timer_;
+  bool dead_ = false;
+  bool stopped_ = false;
+  bool authenticated_ = false;
+  std::size_t queued_ = 0;  // messages waiting in the parse queue
+  int tick_counter_ = 0;
+  double tick_interval_s_ = TICK_INTERVAL_S;
+  double last_tick_dbg_ = 0.0;
+};
+
+}  // namespace ostrelws

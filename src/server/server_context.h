@@ -1,0 +1,19 @@
+#pragma once
+// What the server's handlers share: the application state, the worker pool, the event
+// loop and the phone link settings read at start.
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/thread_pool.hpp>
+
+#include "app/app_state.h"
+#include "app/link_config.h"
+
+namespace ostrelws {
+
+struct ServerContext {
+  AppState& app;
+  boost::asio::thread_pool& workers;
+  boost::asio::any_io_executor loop;
+  LinkConfig link;
+};
+
+}  // namespace ostrelws

@@ -1,0 +1,158 @@
+#include "server/simulator.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <thread>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/version.hpp>
+#include <fmt/format.h>
+
+#include "app/app_state.h"
+#include "app/command_line.h"
+#include "app/link_config.h"
+#include "app/local_addresses.h"
+#include "app/run_command.h"
+#include "app/settings_store.h"
+#include "http/server.h"
+#include "protocol/debug_log.h"
+#include "protocol/util.h"
+#include "server/control_routes.h"
+#include "server/phone_link.h"
+#include "server/server_context.h"
+#include "server/settings_routes.h"
+#include "server/status_routes.h"
+
+namespace ostrelws {
+
+namespace asio = boost::asio;
+
+namespace {
+
+void say(const std::string& line) {
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+// The session log given on the command line: one JSON value per line; others are skipped.
+void load_playback(AppState& app, const std::filesystem::path& path, double speed) {
+  say(fmt::format("🎬 Loading playback session: {} at {}x speed", path.string(), speed));
+  std::ifstream in(path);
+  if (!in) {
+    say(fmt::format("❌ Failed to load playback: cannot read {}", path.string()));
+    return;
+  }
+  std::string line;
+  while (std::getline(in, line)) {
+    auto value = nlohmann::json::parse(line, nullptr, false);
+    if (!value.is_discarded()) app.loaded_commands.push_back(std::move(value));
+  }
+  app.playback_paused = false;
+  say(fmt::format("✅ Loaded {} commands.", app.loaded_commands.size()));
+}
+
+void print_viewer_lines(const CommandLine& cl, const LinkConfig& link) {
+  if (cl.host == "0.0.0.0") {
+    say(fmt::format("🌐 Web viewer (local): http://127.0.0.1:{}/", cl.port));
+    for (const auto& [name, address] : _pc_interfaces().interfaces) {
+      say(fmt::format("🌐 Web viewer (LAN):   http://{}:{}/", address, cl.port));
+    }
+    say(fmt::format("📱 On your phone, connect to: {}", _phone_connect_ip({})));
+  } else {
+    say(fmt::format("🌐 Web viewer: http://{}:{}/", cl.host, cl.port));
+  }
+}
+
+}  // namespace
+
+int run_simulator(int argc, const char* const* argv) {
+  AppState app;
+  try {
+    _apply_sim_settings_to_scene(_load_sim_settings(), app.scene);
+  } catch (const std::exception&) {
+    // A broken settings file behaves like an empty one.
+  }
+
+  const auto parsed = parse_command_line(argc, argv);
+  if (const int* code = std::get_if<int>(&parsed)) return *code;
+  const CommandLine& cl = std::get<CommandLine>(parsed);
+  apply_log_switches(cl);
+
+  LinkConfig link;
+  try {
+    link = read_link_config();
+  } catch (const std::invalid_argument& e) {
+    std::fprintf(stderr, "Error: %s\n", e.what());
+    return 2;
+  }
+
+  _dlog(fmt::format("Runtime: packaged=False folder={} platform=linux", program_dir().string()));
+  app.release_ui = cl.release;
+  app.echo_mode = resolve_echo_mode(cl.aec, cl.half_duplex);
+
+  const auto gui = resolve_gui(cl.gui);
+  if (const std::string* error = std::get_if<std::string>(&gui)) {
+    say(*error);
+    return 1;
+  }
+  const GuiMode& mode = std::get<GuiMode>(gui);
+  if (mode.tk_notice) say("ℹ️  The desktop (Tk) renderer was removed; the HUD renders in the browser. Using web mode.");
+
+  app.playback_speed = cl.speed;
+  if (cl.playback) load_playback(app, *cl.playback, cl.speed);
+
+  say(fmt::format("🚀 Starting simulator in '{}' mode...", mode.mode));
+  say("   Platform: linux");
+  say(fmt::format("   Runtime: C++ (Boost {}.{})", BOOST_VERSION / 100000, BOOST_VERSION / 100 % 1000));
+  say("   Packaged: False");
+
+  app.web_url = browser_url(cl.host, cl.port);
+
+  asio::io_context loop(1);
+  asio::thread_pool workers(std::max(4u, std::thread::hardware_concurrency()));
+  ServerContext ctx{app, workers, loop.get_executor(), link};
+  http::Router router;
+  register_phone_routes(router, ctx);
+  register_control_routes(router, ctx);
+  register_settings_routes(router, ctx);
+  register_status_routes(router, ctx);
+
+  http::Server server(loop, workers, router);
+  try {
+    server.listen(cl.host, static_cast<uint16_t>(cl.port));
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "Error: cannot serve on %s:%d: %s\n", cl.host.c_str(), cl.port, e.what());
+    return 1;
+  }
+
+  if (mode.web) print_viewer_lines(cl, link);
+  if (link.auth_token_generated) say(fmt::format("🔑 Phone access token: {}", link.auth_token));
+
+  asio::steady_timer browser_timer(loop);
+  if (opens_browser(mode, cl)) {
+    browser_timer.expires_after(std::chrono::seconds(1));
+    browser_timer.async_wait([&workers, url = *app.web_url](boost::system::error_code ec) {
+      if (ec) return;
+      asio::post(workers, [url]() { run_command({"xdg-open", url}); });
+    });
+  }
+
+  asio::signal_set signals(loop, SIGINT, SIGTERM);
+  signals.async_wait([&](boost::system::error_code ec, int) {
+    if (ec) return;
+    _dlog("Shutting down");
+    browser_timer.cancel();
+    server.stop();
+  });
+
+  loop.run();
+  workers.join();
+  return 0;
+}
+
+}  // namespace ostrelws

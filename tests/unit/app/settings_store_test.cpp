@@ -1,0 +1,191 @@
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "app/settings_store.h"
+#include "scene/scene.h"
+#include "test_env.h"
+
+namespace ostrelws {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using test::read_text;
+using test::ScopedWorkDir;
+using test::write_text;
+
+const fs::path SETTINGS{SIM_SETTINGS_PATH};
+
+TEST(LoadSimSettings, FilesThatAreNotAnObjectReadAsEmpty) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> file_text;  // nullopt: no file
+    json expected;
+  };
+  const std::vector<Case> cases = {
+      {"missing", std::nullopt, json::object()},
+      {"list", "[1, 2]", json::object()},
+      {"not json", "{\"brightness\": 12,", json::object()},
+      {"empty file", "", json::object()},
+      {"null", "null", json::object()},
+      {"string", "\"brightness\"", json::object()},
+      {"object", R"({"brightness": 12, "failOta": true})", json{{"brightness", 12}, {"failOta", true}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedWorkDir work_dir;
+    if (c.file_text) write_text(SETTINGS, *c.file_text);
+    EXPECT_EQ(_load_sim_settings(), c.expected);
+  }
+}
+
+TEST(LoadSimSettings, UnreadablePathReadsAsEmpty) {
+  ScopedWorkDir work_dir;
+  fs::create_directories(SETTINGS);
+  EXPECT_EQ(_load_sim_settings(), json::object());
+}
+
+TEST(SaveSimSettings, WritesSortedKeysIndentedByTwoThroughARename) {
+  ScopedWorkDir work_dir;
+  _save_sim_settings(json{{"micGain", 1.5}, {"brightness", 40}, {"ambientLux", {{"z", 1}, {"a", true}}}});
+  EXPECT_EQ(read_text(SETTINGS),
+            "{\n"
+            "  \"ambientLux\": {\n"
+            "    \"a\": true,\n"
+            "    \"z\": 1\n"
+            "  },\n"
+            "  \"brightness\": 40,\n"
+            "  \"micGain\": 1.5\n"
+            "}");
+  EXPECT_FALSE(fs::exists(fs::path(SETTINGS) += ".tmp"));
+  EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator("cache"), fs::directory_iterator()),
+            std::vector<fs::path>{SETTINGS});
+}
+
+TEST(SaveSimSettings, FailureNamesTheFileAndLeavesNoTemporary) {
+  ScopedWorkDir work_dir;
+  write_text("cache", "a file where the folder should be");
+  try {
+    _save_sim_settings(json{{"brightness", 40}});
+    FAIL() << "expected a failure";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find(std::string(SIM_SETTINGS_PATH)), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(read_text("cache"), "a file where the folder should be");
+}
+
+TEST(SaveSimSetting, ChangesOneKeyAndKeepsTheOthers) {
+  ScopedWorkDir work_dir;
+  write_text(SETTINGS, R"({"brightness": 12, "failOta": true})");
+  _save_sim_setting("brightness", 99);
+  _save_sim_setting("micGain", 2.5);
+  EXPECT_EQ(_load_sim_settings(), (json{{"brightness", 99}, {"failOta", true}, {"micGain", 2.5}}));
+}
+
+TEST(SaveSimSetting, CorruptFileIsReplacedByTheOneKey) {
+  ScopedWorkDir work_dir;
+  write_text(SETTINGS, "[1, 2]");
+  _save_sim_setting("failOta", false);
+  EXPECT_EQ(_load_sim_settings(), (json{{"failOta", false}}));
+}
+
+// The device state the settings file carries.
+struct DeviceState {
+  int fw_major;
+  bool fail_ota;
+  int brightness;
+  double ambient_lux;
+  int battery_level;
+  bool battery_charging;
+  bool clipping_enabled;
+  double mic_gain;
+  bool operator==(const DeviceState&) const = default;
+};
+
+void PrintTo(const DeviceState& s, std::ostream* os) {
+  *os << fmt::format("{{fw {} failOta {} brightness {} lux {} battery {} charging {} clipping {} micGain {}}}",
+                     s.fw_major, s.fail_ota, s.brightness, s.ambient_lux, s.battery_level, s.battery_charging,
+                     s.clipping_enabled, s.mic_gain);
+}
+
+// Unlike the scene's defaults, so a key that was skipped is told apart from one applied.
+constexpr DeviceState BEFORE{40, false, 10, 999.0, 50, false, false, 2.0};
+
+void set_state(Scene& scene, const DeviceState& s) {
+  scene.report_fw_version = {s.fw_major, 32, 0, 0};
+  scene.fail_ota = s.fail_ota;
+  scene.brightness = s.brightness;
+  scene.ambient_lux = s.ambient_lux;
+  scene.battery_level = s.battery_level;
+  scene.battery_charging = s.battery_charging;
+  scene.clipping_enabled = s.clipping_enabled;
+  scene.mic_gain = s.mic_gain;
+}
+
+DeviceState state_of(const Scene& scene) {
+  return {scene.report_fw_version[0], scene.fail_ota,         scene.brightness,       scene.ambient_lux,
+          scene.battery_level,        scene.battery_charging, scene.clipping_enabled, scene.mic_gain};
+}
+
+// What a document without those keys leaves: absent "ambientLux" means 150, absent
+// "clippingEnabled" turns clipping on.
+constexpr DeviceState ABSENT_DEFAULTS{40, false, 10, 150.0, 50, false, true, 2.0};
+
+TEST(ApplySimSettings, EachKeyConvertsClampsOrIsSkippedOnItsOwn) {
+  struct Case {
+    const char* file_text;
+    DeviceState expected;
+  };
+  // Columns: fw major, failOta, brightness, lux, battery, charging, clipping, micGain.
+  const std::vector<Case> cases = {
+      {"{}", ABSENT_DEFAULTS},
+      {"[1, 2]", ABSENT_DEFAULTS},
+      {R"({"fwVersion": "50", "failOta": true, "brightness": 300, "ambientLux": -5, "battery_level": 120,
+           "battery_charging": true, "clippingEnabled": false, "micGain": 7.5})",
+       {50, true, 255, 0.0, 100, true, false, 6.0}},
+      {R"({"brightness": -3, "ambientLux": 50000, "battery_level": -1, "micGain": -0.5, "clippingEnabled": true})",
+       {40, false, 0, 40000.0, 0, false, true, 0.0}},
+      {R"({"ambientLux": "x", "brightness": 20})", {40, false, 20, 999.0, 50, false, true, 2.0}},
+      {R"({"ambientLux": null, "battery_charging": null, "clippingEnabled": null, "micGain": null})",
+       {40, false, 10, 999.0, 50, false, true, 2.0}},
+      {R"({"fwVersion": "12", "failOta": "yes", "brightness": true, "battery_level": [5], "clippingEnabled": "no"})",
+       {40, false, 10, 150.0, 50, false, false, 2.0}},
+      {R"({"fwVersion": "abc"})", ABSENT_DEFAULTS},
+      {R"({"fwVersion": " 48.32.0.0 "})", {48, false, 10, 150.0, 50, false, true, 2.0}},
+      {R"({"fwVersion": 46})", {46, false, 10, 150.0, 50, false, true, 2.0}},
+      {R"({"brightness": "42", "micGain": "2.5", "ambientLux": " 300.5 ", "battery_level": 12.9})",
+       {40, false, 42, 300.5, 12, false, true, 2.5}},
+      {R"({"brightness": 1e300, "battery_level": "12.5"})", {40, false, 255, 150.0, 50, false, true, 2.0}},
+      {R"({"battery_charging": "no"})", {40, false, 10, 150.0, 50, true, true, 2.0}},
+      {R"({"battery_charging": 0})", ABSENT_DEFAULTS},
+      {R"({"bgVideoEnabled": true})", ABSENT_DEFAULTS},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file_text);
+    ScopedWorkDir work_dir;
+    write_text(SETTINGS, c.file_text);
+    Scene scene;
+    set_state(scene, BEFORE);
+    _apply_sim_settings_to_scene(_load_sim_settings(), scene);
+    EXPECT_EQ(state_of(scene), c.expected);
+  }
+}
+
+TEST(ApplySimSettings, ChargingTakesTheTruthOfTheValue) {
+  Scene scene;
+  scene.battery_charging = true;
+  for (const json& falsy : {json(false), json(0), json(""), json::array(), json::object()}) {
+    _apply_sim_settings_to_scene(json{{"battery_charging", falsy}}, scene);
+    EXPECT_FALSE(scene.battery_charging) << falsy.dump();
+    scene.battery_charging = true;
+  }
+}
+
+}  // namespace
+}  // namespace ostrelws
