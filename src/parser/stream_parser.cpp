@@ -141,6 +141,9 @@ void StreamParser::_process(ByteView command, bool send_ack) {
     case OUT_OPCODE_ZLIB:
       _handle_zlib(command, send_ack);
       break;
+    case OUT_OPCODE_SYSTEM_INFO:
+      handle_system_info(*this, command, send_ack);
+      break;
     case OUT_OPCODE_ENABLE_DEVICE:
       handle_enable_device(*this, command, send_ack);
       break;

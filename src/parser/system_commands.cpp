@@ -2,17 +2,148 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <optional>
+
+#include <zlib.h>
 
 #include <fmt/format.h>
 
+#include "parser/factory_calib.h"
 #include "parser/stream_parser.h"
 #include "protocol/byte_readers.h"
 #include "protocol/debug_log.h"
 #include "protocol/util.h"
 #include "protocol/vocabulary.h"
 #include "scene/scene.h"
+#include "scene/stock_fonts.h"
+#include "scene/system_state.h"
 
 namespace ostrelws {
+
+namespace {
+
+constexpr std::size_t SYSINFO_HISTORY = 20;
+constexpr int CLEAR_ALL_SLOTS = 63;
+
+uint32_t crc_of(ByteView bytes) {
+  return static_cast<uint32_t>(crc32(0L, bytes.data(), static_cast<uInt>(bytes.size())));
+}
+
+// Cache files of a slot ("image_3.bin", "font_3.bin") or of every slot.
+void remove_cache_files(std::optional<int> slot) {
+  const std::filesystem::path dir = "cache";
+  std::error_code ec;
+  if (slot) {
+    for (const char* kind : {"image_", "font_"}) {
+      std::filesystem::remove(dir / fmt::format("{}{}.bin", kind, *slot), ec);
+    }
+    return;
+  }
+  if (!std::filesystem::is_directory(dir, ec)) return;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    const std::string name = entry.path().filename().string();
+    if ((name.starts_with("image_") || name.starts_with("font_")) && name.ends_with(".bin")) {
+      std::filesystem::remove(entry.path(), ec);
+    }
+  }
+}
+
+void clear_cache(Scene& scene, int slot) {
+  if (slot == CLEAR_ALL_SLOTS) {
+    _dlog("CMD SYSTEM_INFO CACHEINFO: CLEAR ALL_SLOTS");
+    scene._cache_images.clear();
+    scene._cache_fonts.clear();
+    scene._cache_meta.clear();
+    scene.font_params.clear();
+    scene.textures_active.clear();
+    scene.textures_active_meta.clear();
+    scene.fonts_active.clear();
+    scene.decoded_fonts.clear();
+    scene.uploads.clear();
+    scene.cache_to_target.clear();
+    remove_cache_files(std::nullopt);
+    return;
+  }
+  scene._cache_images.erase(slot);
+  scene._cache_fonts.erase(slot);
+  for (int type : {CACHE_TYPE_IMAGE, CACHE_TYPE_FONT, CACHE_TYPE_CALIB_BLOB}) scene._cache_meta.erase({type, slot});
+  scene.font_params.erase(slot);
+  scene.cache_to_target.erase(slot);
+  for (int type : {CACHE_TYPE_IMAGE, CACHE_TYPE_FONT, 0}) scene.uploads.erase({type, slot});
+  remove_cache_files(slot);
+}
+
+}  // namespace
+
+std::vector<CacheItem> cached_resource_items(const Scene& scene) {
+  std::vector<CacheItem> items;
+  for (const auto& [key, crc] : scene._cache_meta) {
+    const auto [type, slot] = key;
+    if (slot == CACHE_NON_PERSISTENT_SLOT) continue;
+    if (type == CACHE_TYPE_CALIB_BLOB && slot == CACHE_SLOT_FACTORY_CALIB) continue;
+    items.push_back({slot, type, crc});
+  }
+  return items;
+}
+
+std::vector<CacheItem> cache_list(Scene& scene) {
+  scene._cache_meta.insert_or_assign({CACHE_TYPE_CALIB_BLOB, CACHE_SLOT_FACTORY_CALIB}, FACTORY_CALIB_CRC);
+  std::vector<CacheItem> items{{CACHE_SLOT_FACTORY_CALIB, CACHE_TYPE_CALIB_BLOB, FACTORY_CALIB_CRC}};
+  for (const auto& [slot, bytes] : load_stock_fonts()) items.push_back({slot, CACHE_TYPE_FONT, crc_of(bytes)});
+  const auto cached = cached_resource_items(scene);
+  items.insert(items.end(), cached.begin(), cached.end());
+  return items;
+}
+
+void handle_system_info(StreamParser& parser, ByteView command, bool send_ack) {
+  Scene& scene = parser.scene;
+  const int request = _u8(command, 1);
+  const int misc = _u8(command, 2);
+  scene._dbg_sysinfo_req_type = request;
+  scene._dbg_sysinfo_misc = misc;
+  scene._dbg_sysinfo_ts = wall_time_s();
+  ++scene._dbg_sysinfo_count;
+  scene._dbg_sysinfo_hist.emplace_back(request, misc);
+  if (scene._dbg_sysinfo_hist.size() > SYSINFO_HISTORY) scene._dbg_sysinfo_hist.pop_front();
+
+  std::string action;
+  std::string reply = "NONE";
+  if (request == SYSINFO_SYS) {
+    action = "SYS";
+    reply = "SYSTEM_STATUS";
+    if (send_ack) parser.replies.emplace_back(make_current_system_status(scene));
+  } else if (request == SYSINFO_CACHEINFO) {
+    action = "CACHEINFO";
+    reply = "CACHE_STATUS";
+    if (misc & 0x80) {
+      try {
+        clear_cache(scene, misc & 0x7F);
+      } catch (const std::exception& e) {
+        _dlog(fmt::format("CMD SYSTEM_INFO CACHEINFO: CLEAR failed: {}", e.what()));
+      }
+    }
+    const auto items = cache_list(scene);
+    if (send_ack) parser.replies.emplace_back(make_in_cache_status(items));
+  } else if (request == SYSINFO_GET_CACHE && misc == CACHE_SLOT_FACTORY_CALIB) {
+    action = "GET_CACHE_CALIB";
+    reply = "DOWNLOAD_BLOB_CALIB";
+    scene._cache_meta.insert_or_assign({CACHE_TYPE_CALIB_BLOB, CACHE_SLOT_FACTORY_CALIB}, FACTORY_CALIB_CRC);
+    if (log_switches().LOG_CMDS) {
+      _dlog(fmt::format("CMD SYSTEM_INFO GET_CACHE slot={} (Sending Factory Calibration)", CACHE_SLOT_FACTORY_CALIB));
+    }
+    const ByteView blob(reinterpret_cast<const uint8_t*>(FACTORY_CALIB_JSON.data()), FACTORY_CALIB_JSON.size());
+    if (send_ack) parser.replies.emplace_back(make_in_download_blob(1, blob));
+  } else if (request == SYSINFO_GET_CACHE) {
+    action = fmt::format("GET_CACHE_FAIL_{}", misc);
+    reply = "STATUS_ACK_FAIL";
+    if (send_ack) parser.replies.emplace_back(parser._ack(OUT_OPCODE_SYSTEM_INFO, ERROR_ACTION_FAILED, misc + (6 << 8)));
+  } else {
+    action = fmt::format("UNKNOWN_{}", request);
+  }
+  scene._dbg_sysinfo_action = action;
+  if (send_ack) scene._dbg_sysinfo_reply = reply;
+}
 
 // The SDK starves its flush loop when the glasses accept a long connection interval.
 constexpr int MAX_ACKED_INTERVAL_UNITS = 24;

@@ -1,11 +1,23 @@
 #pragma once
 // Handlers of the device and session commands. Each gets one complete command.
+#include <vector>
+
 #include "protocol/bytes.h"
+#include "protocol/packets.h"
 
 namespace ostrelws {
 
 class StreamParser;
+class Scene;
 
+// Uploaded resources in upload order, without the calibration blob and the non-persistent slot.
+std::vector<CacheItem> cached_resource_items(const Scene& scene);
+
+// What the glasses hold, as CACHE_STATUS lists it: the calibration blob, the stock fonts,
+// then every cached resource in upload order (the non-persistent slot excluded).
+std::vector<CacheItem> cache_list(Scene& scene);
+
+void handle_system_info(StreamParser& parser, ByteView command, bool send_ack);
 void handle_enable_device(StreamParser& parser, ByteView command, bool send_ack);
 void handle_set_session_param(StreamParser& parser, ByteView command, bool send_ack);
 

@@ -15,6 +15,7 @@
 #include "app/settings_store.h"
 #include "http/on_worker.h"
 #include "parser/factory_calib.h"
+#include "parser/system_commands.h"
 #include "protocol/debug_log.h"
 #include "protocol/packets.h"
 #include "protocol/tx_description.h"
@@ -105,16 +106,12 @@ void log_transmit(ByteView data) {
   if (wanted) _dlog(fmt::format("[{}] TX_BIN {} hex={}", local_hms_ms(), decode_tx_bin(data), to_hex(data)));
 }
 
+// The greeting's cache list: the calibration blob first, then what the phone uploaded.
 std::vector<CacheItem> connect_cache_items(const Scene& scene) {
-  std::vector<CacheItem> items;
   const uint32_t* calib = scene._cache_meta.find({CACHE_TYPE_CALIB_BLOB, CACHE_SLOT_FACTORY_CALIB});
-  items.push_back({CACHE_SLOT_FACTORY_CALIB, CACHE_TYPE_CALIB_BLOB, calib ? *calib : FACTORY_CALIB_CRC});
-  for (const auto& [key, crc] : scene._cache_meta) {
-    const auto [type, slot] = key;
-    if (slot == CACHE_NON_PERSISTENT_SLOT) continue;
-    if (type == CACHE_TYPE_CALIB_BLOB && slot == CACHE_SLOT_FACTORY_CALIB) continue;
-    items.push_back({slot, type, crc});
-  }
+  std::vector<CacheItem> items{{CACHE_SLOT_FACTORY_CALIB, CACHE_TYPE_CALIB_BLOB, calib ? *calib : FACTORY_CALIB_CRC}};
+  const auto cached = cached_resource_items(scene);
+  items.insert(items.end(), cached.begin(), cached.end());
   return items;
 }
 

@@ -155,7 +155,7 @@ void register_status_routes(http::Router& router, ServerContext& ctx) {
   router.add("GET", "/status", [&ctx](Request&) -> asio::awaitable<Response> {
     LoopFacts facts{ctx.app.ws_phone_clients.size(), phone_peer_addresses(ctx.app)};
     const ordered_json doc =
-        co_await http::on_worker(ctx.workers, [&ctx, facts]() { return status_document(ctx.app, facts); });
+        co_await http::on_worker(ctx.workers, [&ctx, &facts]() { return status_document(ctx.app, facts); });
     co_return Response::json(doc);
   });
 

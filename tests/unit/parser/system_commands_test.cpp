@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "parser/stream_parser.h"
 #include "phone_commands.h"
 #include "protocol/packets.h"
 #include "protocol/vocabulary.h"
+#include "parser/factory_calib.h"
 #include "scene/scene.h"
+#include "scene/stock_fonts.h"
 
 namespace ostrelws {
 namespace {
@@ -93,6 +100,97 @@ TEST(SetSessionParam, ViewportEventThenClampedAcknowledgement) {
     EXPECT_EQ(scene.viewport_w, 640.0);
     EXPECT_EQ(scene.viewport_h, 400.0);
   }
+}
+
+}  // namespace
+}  // namespace ostrelws
+
+namespace ostrelws {
+namespace {
+
+struct SystemInfoFixture : ::testing::Test {
+  void SetUp() override {
+    dir = std::filesystem::temp_directory_path() / ("sysinfo_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "cache");
+    previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(previous);
+    std::filesystem::remove_all(dir);
+  }
+  Bytes only_packet() {
+    EXPECT_EQ(parser.replies.size(), 1u);
+    Bytes p = std::get<Bytes>(parser.replies.front());
+    parser.replies.clear();
+    return p;
+  }
+  std::filesystem::path dir, previous;
+  Scene scene;
+  StreamParser parser{scene};
+};
+
+std::vector<CacheItem> with_stock_fonts(std::vector<CacheItem> head, const std::vector<CacheItem>& tail) {
+  for (const auto& [slot, bytes] : load_stock_fonts()) {
+    head.push_back({slot, CACHE_TYPE_FONT, static_cast<uint32_t>(crc32(0L, bytes.data(), bytes.size()))});
+  }
+  head.insert(head.end(), tail.begin(), tail.end());
+  return head;
+}
+
+TEST_F(SystemInfoFixture, CacheListAndClear) {
+  scene._cache_images[5] = {1, 2, 3, 4};
+  scene._cache_meta.insert_or_assign({CACHE_TYPE_IMAGE, 5}, 0x04030201);
+  scene._cache_fonts[9] = {'S', 'I', 'F', '2'};
+  scene._cache_meta.insert_or_assign({CACHE_TYPE_FONT, 9}, 0x11223344);
+  scene._cache_meta.insert_or_assign({CACHE_TYPE_IMAGE, CACHE_NON_PERSISTENT_SLOT}, 7);
+  std::ofstream(dir / "cache" / "image_5.bin") << "x";
+  std::ofstream(dir / "cache" / "font_9.bin") << "x";
+  std::ofstream(dir / "cache" / "simulator_settings.json") << "{}";
+
+  parser.feed(Bytes{OUT_OPCODE_SYSTEM_INFO, SYSINFO_CACHEINFO, 0x00});
+  const CacheItem calib{CACHE_SLOT_FACTORY_CALIB, CACHE_TYPE_CALIB_BLOB, FACTORY_CALIB_CRC};
+  EXPECT_EQ(only_packet(), make_in_cache_status(with_stock_fonts(
+                               {calib}, {{5, CACHE_TYPE_IMAGE, 0x04030201}, {9, CACHE_TYPE_FONT, 0x11223344}})));
+
+  parser.feed(Bytes{OUT_OPCODE_SYSTEM_INFO, SYSINFO_CACHEINFO, 0x80 | 5});  // one slot
+  EXPECT_EQ(only_packet(), make_in_cache_status(with_stock_fonts({calib}, {{9, CACHE_TYPE_FONT, 0x11223344}})));
+  EXPECT_FALSE(std::filesystem::exists(dir / "cache" / "image_5.bin"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "cache" / "font_9.bin"));
+
+  parser.feed(Bytes{OUT_OPCODE_SYSTEM_INFO, SYSINFO_CACHEINFO, 0xBF});  // all slots
+  EXPECT_EQ(only_packet(), make_in_cache_status(with_stock_fonts({calib}, {})));
+  EXPECT_TRUE(scene._cache_fonts.empty());
+  EXPECT_FALSE(std::filesystem::exists(dir / "cache" / "font_9.bin"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "cache" / "simulator_settings.json"));
+  EXPECT_EQ(scene._dbg_sysinfo_count, 3);
+  EXPECT_EQ(scene._dbg_sysinfo_action, "CACHEINFO");
+}
+
+TEST_F(SystemInfoFixture, CalibrationSystemStatusAndRefusedSlots) {
+  parser.feed(Bytes{OUT_OPCODE_SYSTEM_INFO, SYSINFO_GET_CACHE, CACHE_SLOT_FACTORY_CALIB});
+  const Bytes blob = only_packet();
+  ASSERT_EQ(blob.size(), 7u + 2412u);
+  EXPECT_EQ(Bytes(blob.begin(), blob.begin() + 7), (Bytes{IN_OPCODE_DOWNLOAD_BLOB, 1, 0, 0x00, 0x80, 0x6C, 0x09}));
+  EXPECT_NE(scene._cache_meta.find({CACHE_TYPE_CALIB_BLOB, CACHE_SLOT_FACTORY_CALIB}), nullptr);
+  EXPECT_EQ(scene._dbg_sysinfo_reply, "DOWNLOAD_BLOB_CALIB");
+
+  parser.feed(Bytes{OUT_OPCODE_SYSTEM_INFO, SYSINFO_GET_CACHE, 5});
+  EXPECT_EQ(only_packet(), make_in_status_ack(OUT_OPCODE_SYSTEM_INFO, ERROR_ACTION_FAILED, 0x0605, 47));
+  EXPECT_EQ(scene._dbg_sysinfo_action, "GET_CACHE_FAIL_5");
+
+  scene.battery_level = 42;
+  parser.feed(Bytes{OUT_OPCODE_SYSTEM_INFO, SYSINFO_SYS, 0});
+  const Bytes status = only_packet();
+  ASSERT_EQ(status.size(), 52u);
+  EXPECT_EQ(status[3], 42);
+
+  parser.feed(Bytes{OUT_OPCODE_SYSTEM_INFO, 77, 0});
+  EXPECT_TRUE(parser.replies.empty());
+  EXPECT_EQ(scene._dbg_sysinfo_action, "UNKNOWN_77");
+  EXPECT_EQ(scene._dbg_sysinfo_reply, "NONE");
+  ASSERT_EQ(scene._dbg_sysinfo_hist.size(), 4u);
+  EXPECT_EQ(scene._dbg_sysinfo_hist.back(), std::make_pair(77, 0));
 }
 
 }  // namespace
