@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need. Idempotent: a warm machine
-# only pays for one dpkg query.
+# only pays for a few package queries.
 set -euo pipefail
 
 PACKAGES=(
@@ -17,6 +17,11 @@ for p in "${PACKAGES[@]}"; do
     missing+=("$p")
   fi
 done
+
+# The end-to-end tests run on Node.js (18 or newer); a machine that has it keeps its own.
+if ! command -v node > /dev/null || ! command -v npm > /dev/null; then
+  missing+=(nodejs npm)
+fi
 
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0

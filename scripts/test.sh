@@ -19,7 +19,8 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
 cmake --build build
 
 stage "tests"
-ctest --test-dir build --output-on-failure
+npm ci --prefix tests/e2e --no-audit --no-fund --loglevel=error
+ctest --test-dir build --output-on-failure -j2
 
 stage "sanitizer build (ASan + UBSan, clang)"
 CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \

@@ -156,6 +156,13 @@ awaitable<void> PhoneSession::run() {
     app_.ws_phone_clients.erase(other);
   }
 
+  // A phone that connected while we were closing the others is newer and wins.
+  if (!_is_active()) {
+    co_await ws_->close(1000);
+    _dlog(fmt::format("Stale phone session closed session={} active={} clients={}", session_id_,
+                      app_.active_phone_session_id, app_.ws_phone_clients.size()));
+    co_return;
+  }
   {
     std::lock_guard lock(app_.scene.lock);
     app_.scene.reset();

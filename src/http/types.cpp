@@ -1,0 +1,24 @@
+#include "http/types.h"
+
+namespace ostrelws::http {
+
+Response Response::json(const nlohmann::json& value, int status) {
+  Response response;
+  response.status = status;
+  response.body = value.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+  return response;
+}
+
+Response Response::bytes(std::string body, std::string content_type, int status) {
+  Response response;
+  response.status = status;
+  response.content_type = std::move(content_type);
+  response.body = std::move(body);
+  return response;
+}
+
+Response Response::detail(std::string_view text, int status) {
+  return json({{"detail", text}}, status);
+}
+
+}  // namespace ostrelws::http
