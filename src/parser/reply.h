@@ -1,6 +1,7 @@
 #pragma once
 // What the parser hands back to the phone link after a feed: packets to send unchanged,
 // and named events for the device emulation. The link pops them in order.
+#include <cstdint>
 #include <variant>
 
 #include "protocol/bytes.h"
@@ -41,7 +42,7 @@ struct EvSnapshot {
 
 struct EvOtaComplete {
   int processor;
-  int total_size;
+  int64_t total_size;
 };
 
 struct EvOtaFail {};

@@ -150,6 +150,18 @@ void StreamParser::_process(ByteView command, bool send_ack) {
     case OUT_OPCODE_SET_SESSION_PARAM:
       handle_set_session_param(*this, command, send_ack);
       break;
+    case OUT_OPCODE_RTT:
+      handle_rtt(*this, command, send_ack);
+      break;
+    case OUT_OPCODE_OTA_START:
+      handle_ota_start(*this, command, send_ack);
+      break;
+    case OUT_OPCODE_UPLOAD_AUDIO:
+      handle_upload_audio(*this, command);
+      break;
+    case OUT_OPCODE_PLAY_SOUND:
+      handle_play_sound(*this, command);
+      break;
     default:
       // Framed and consumed; the command families give the others their effects.
       break;

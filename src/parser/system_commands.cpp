@@ -1,6 +1,7 @@
 #include "parser/system_commands.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -24,6 +25,7 @@ namespace ostrelws {
 namespace {
 
 constexpr std::size_t SYSINFO_HISTORY = 20;
+constexpr int RTT_SLOTS = 4;
 constexpr int CLEAR_ALL_SLOTS = 63;
 
 uint32_t crc_of(ByteView bytes) {
@@ -199,6 +201,39 @@ void handle_set_session_param(StreamParser& parser, ByteView command, bool send_
                       interval, acked));
   }
   if (send_ack) parser.replies.emplace_back(parser._ack(OUT_OPCODE_SET_SESSION_PARAM, ERROR_OK, acked));
+}
+
+void handle_rtt(StreamParser& parser, ByteView command, bool send_ack) {
+  Bytes echo(command.begin(), command.end());
+  const int hops = echo[2];
+  if (hops < RTT_SLOTS) {
+    const auto micros = static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                                  std::chrono::steady_clock::now().time_since_epoch())
+                                                  .count());
+    for (int k = 0; k < 4; ++k) echo[3 + 4 * hops + k] = static_cast<uint8_t>(micros >> (8 * k));
+    echo[2] = static_cast<uint8_t>(hops + 1);
+  }
+  if (send_ack) parser.replies.emplace_back(std::move(echo));
+}
+
+void handle_ota_start(StreamParser& parser, ByteView command, bool send_ack) {
+  const int processor = _u8(command, 1);
+  const uint32_t total = _u32_le(command, 2);
+  if (send_ack) parser.replies.emplace_back(parser._ack(OUT_OPCODE_OTA_START, ERROR_OK, processor));
+  if (processor == PROCESSOR_STM32) parser.replies.emplace_back(EvOtaComplete{processor, static_cast<int64_t>(total)});
+  // The next transfer starts its own count.
+  parser._ota_bytes = 0;
+  parser._ota_max = 0;
+  parser._ota_fail_sent = false;
+}
+
+void handle_upload_audio(StreamParser& parser, ByteView command) {
+  parser.replies.emplace_back(EvSpeakerAudio{Bytes(command.begin() + 2, command.end())});
+}
+
+void handle_play_sound(StreamParser& parser, ByteView command) {
+  parser.replies.emplace_back(
+      EvPlaySound{_u8(command, 1), _u8(command, 2), _u16_le(command, 3), _u16_le(command, 5)});
 }
 
 }  // namespace ostrelws

@@ -20,5 +20,9 @@ std::vector<CacheItem> cache_list(Scene& scene);
 void handle_system_info(StreamParser& parser, ByteView command, bool send_ack);
 void handle_enable_device(StreamParser& parser, ByteView command, bool send_ack);
 void handle_set_session_param(StreamParser& parser, ByteView command, bool send_ack);
+void handle_rtt(StreamParser& parser, ByteView command, bool send_ack);
+void handle_ota_start(StreamParser& parser, ByteView command, bool send_ack);
+void handle_upload_audio(StreamParser& parser, ByteView command);
+void handle_play_sound(StreamParser& parser, ByteView command);
 
 }  // namespace ostrelws

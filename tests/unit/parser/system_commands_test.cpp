@@ -195,3 +195,61 @@ TEST_F(SystemInfoFixture, CalibrationSystemStatusAndRefusedSlots) {
 
 }  // namespace
 }  // namespace ostrelws
+
+namespace ostrelws {
+namespace {
+
+TEST(Rtt, StampsTheNextSlotUntilFourHops) {
+  Scene scene;
+  StreamParser parser(scene);
+  Bytes probe(19, 0);
+  probe[0] = OUT_OPCODE_RTT;
+  probe[1] = 9;
+  probe[2] = 3;
+  parser.feed(probe);
+  Bytes echo = std::get<Bytes>(parser.replies.at(0));
+  EXPECT_EQ(echo[2], 4);
+  EXPECT_EQ(Bytes(echo.begin(), echo.begin() + 15), (Bytes{7, 9, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_NE(Bytes(echo.begin() + 15, echo.end()), Bytes(4, 0));
+
+  parser.replies.clear();
+  parser.feed(echo);  // four hops: echoed unchanged
+  EXPECT_EQ(std::get<Bytes>(parser.replies.at(0)), echo);
+}
+
+TEST(OtaStart, OnlyTheMainProcessorCompletesAnUpdate) {
+  struct Case {
+    int processor;
+    bool completes;
+  };
+  for (const auto& c : std::vector<Case>{{PROCESSOR_STM32, true}, {PROCESSOR_E3_CORE0, false}, {PROCESSOR_BLE, false}}) {
+    Scene scene;
+    StreamParser parser(scene);
+    parser._ota_bytes = 5000;
+    parser.feed(Bytes{OUT_OPCODE_OTA_START, static_cast<uint8_t>(c.processor), 0x00, 0x00, 0x04, 0x00});
+    ASSERT_EQ(parser.replies.size(), c.completes ? 2u : 1u);
+    EXPECT_EQ(std::get<Bytes>(parser.replies[0]),
+              make_in_status_ack(OUT_OPCODE_OTA_START, ERROR_OK, c.processor, 47));
+    if (c.completes) {
+      const auto& ev = std::get<EvOtaComplete>(parser.replies[1]);
+      EXPECT_EQ(ev.total_size, 262144);
+    }
+    EXPECT_EQ(parser._ota_bytes, 0);
+  }
+}
+
+TEST(AudioCommands, FramesAndSoundsBecomeEvents) {
+  Scene scene;
+  StreamParser parser(scene);
+  parser.feed(Bytes{OUT_OPCODE_UPLOAD_AUDIO, 0, OUT_OPCODE_UPLOAD_AUDIO, 2, 0xAA, 0xBB,
+                    OUT_OPCODE_PLAY_SOUND, 9, SOUND_FLAG_REPEAT, 0x10, 0x00, 0xE8, 0x03});
+  ASSERT_EQ(parser.replies.size(), 3u);
+  EXPECT_TRUE(std::get<EvSpeakerAudio>(parser.replies[0]).frame.empty());
+  EXPECT_EQ(std::get<EvSpeakerAudio>(parser.replies[1]).frame, (Bytes{0xAA, 0xBB}));
+  const auto& sound = std::get<EvPlaySound>(parser.replies[2]);
+  EXPECT_EQ(std::tie(sound.slot, sound.flags, sound.offset, sound.duration),
+            std::make_tuple(9, SOUND_FLAG_REPEAT, 16, 1000));
+}
+
+}  // namespace
+}  // namespace ostrelws
