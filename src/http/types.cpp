@@ -2,11 +2,22 @@
 
 namespace ostrelws::http {
 
-Response Response::json(const nlohmann::json& value, int status) {
+namespace {
+
+template <class Json>
+Response json_response(const Json& value, int status) {
   Response response;
   response.status = status;
-  response.body = value.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+  response.body = value.dump(-1, ' ', true, Json::error_handler_t::replace);
   return response;
+}
+
+}  // namespace
+
+Response Response::json(const nlohmann::json& value, int status) { return json_response(value, status); }
+
+Response Response::json_in_order(const nlohmann::ordered_json& value, int status) {
+  return json_response(value, status);
 }
 
 Response Response::bytes(std::string body, std::string content_type, int status) {

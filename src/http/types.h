@@ -34,6 +34,8 @@ struct Response {
 
   // Compact and ASCII-only; invalid UTF-8 in strings is replaced rather than thrown on.
   static Response json(const nlohmann::json& value, int status = 200);
+  // The same, keeping the document's own key order.
+  static Response json_in_order(const nlohmann::ordered_json& value, int status = 200);
   static Response bytes(std::string body, std::string content_type, int status = 200);
   // {"detail": text}, the shape of every reply the server itself produces.
   static Response detail(std::string_view text, int status);

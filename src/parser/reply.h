@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "protocol/bytes.h"
+#include "protocol/camera_request.h"
 
 namespace ostrelws {
 
@@ -34,10 +35,10 @@ struct EvSessionParams {
   int interval_units;
 };
 
-// The camera request travels as its command bytes until the camera model decodes it.
+// An accepted camera request, for the camera emulation.
 struct EvSnapshot {
   int opcode;
-  Bytes request;
+  SnapRequest request;
 };
 
 struct EvOtaComplete {

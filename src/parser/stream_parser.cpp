@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "parser/cache_active.h"
+#include "parser/fill_transfer.h"
 #include "parser/framing.h"
 #include "parser/inflate_stream.h"
 #include "parser/system_commands.h"
@@ -156,11 +158,24 @@ void StreamParser::_process(ByteView command, bool send_ack) {
     case OUT_OPCODE_OTA_START:
       handle_ota_start(*this, command, send_ack);
       break;
+    case OUT_OPCODE_CAMERA_SNAP:
+      handle_camera_snap(*this, command, send_ack);
+      break;
     case OUT_OPCODE_UPLOAD_AUDIO:
       handle_upload_audio(*this, command);
       break;
     case OUT_OPCODE_PLAY_SOUND:
       handle_play_sound(*this, command);
+      break;
+    case OUT_OPCODE_HANDSHAKE:
+    case OUT_OPCODE_UPLOAD_OTA:
+    case OUT_OPCODE_UPLOAD_CACHE:
+    case OUT_OPCODE_UPLOAD_VIDEO:
+    case OUT_OPCODE_UPLOAD_OTA_V2:
+      handle_fill_transfer(*this, command, send_ack);
+      break;
+    case OUT_OPCODE_CACHE_ACTIVE:
+      handle_cache_active(*this, command, send_ack);
       break;
     default:
       // Framed and consumed; the command families give the others their effects.

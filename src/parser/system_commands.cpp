@@ -32,20 +32,22 @@ uint32_t crc_of(ByteView bytes) {
   return static_cast<uint32_t>(crc32(0L, bytes.data(), static_cast<uInt>(bytes.size())));
 }
 
-// Cache files of a slot ("image_3.bin", "font_3.bin") or of every slot.
+// Cache files of a slot ("image_3.bin", "font_3.bin" and the font's CRC) or of every slot.
 void remove_cache_files(std::optional<int> slot) {
   const std::filesystem::path dir = "cache";
   std::error_code ec;
   if (slot) {
-    for (const char* kind : {"image_", "font_"}) {
-      std::filesystem::remove(dir / fmt::format("{}{}.bin", kind, *slot), ec);
+    for (const char* name : {"image_{}.bin", "font_{}.bin", "font_{}.crc"}) {
+      std::filesystem::remove(dir / fmt::format(fmt::runtime(name), *slot), ec);
     }
     return;
   }
   if (!std::filesystem::is_directory(dir, ec)) return;
   for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
     const std::string name = entry.path().filename().string();
-    if ((name.starts_with("image_") || name.starts_with("font_")) && name.ends_with(".bin")) {
+    const bool cached = (name.starts_with("image_") || name.starts_with("font_")) && name.ends_with(".bin");
+    const bool font_crc = name.starts_with("font_") && name.ends_with(".crc");
+    if (cached || font_crc) {
       std::filesystem::remove(entry.path(), ec);
     }
   }
@@ -225,6 +227,16 @@ void handle_ota_start(StreamParser& parser, ByteView command, bool send_ack) {
   parser._ota_bytes = 0;
   parser._ota_max = 0;
   parser._ota_fail_sent = false;
+}
+
+void handle_camera_snap(StreamParser& parser, ByteView command, bool send_ack) {
+  const SnapRequest request = SnapRequest::from_packet(command);
+  if (const auto bad = request.validate()) {
+    _dlog(fmt::format("CAMERA_SNAP rejected (BAD_PARAM): {}", *bad));
+    if (send_ack) parser.replies.emplace_back(parser._ack(OUT_OPCODE_CAMERA_SNAP, ERROR_BAD_PARAM, 0));
+    return;
+  }
+  parser.replies.emplace_back(EvSnapshot{OUT_OPCODE_CAMERA_SNAP, request});
 }
 
 void handle_upload_audio(StreamParser& parser, ByteView command) {

@@ -22,6 +22,7 @@ void handle_enable_device(StreamParser& parser, ByteView command, bool send_ack)
 void handle_set_session_param(StreamParser& parser, ByteView command, bool send_ack);
 void handle_rtt(StreamParser& parser, ByteView command, bool send_ack);
 void handle_ota_start(StreamParser& parser, ByteView command, bool send_ack);
+void handle_camera_snap(StreamParser& parser, ByteView command, bool send_ack);
 void handle_upload_audio(StreamParser& parser, ByteView command);
 void handle_play_sound(StreamParser& parser, ByteView command);
 

@@ -48,8 +48,6 @@ constexpr std::size_t TX_HIST = 30;
 
 bool cmds_or_rx() { return log_switches().LOG_CMDS || log_switches().LOG_RX; }
 
-int opcode_of(ByteView data) { return data.empty() ? -1 : data[0]; }
-
 // Which topic switch a packet's transmit log line belongs to.
 bool packet_log_switch(int op) {
   auto& s = log_switches();

@@ -22,6 +22,7 @@
 #include "http/server.h"
 #include "protocol/debug_log.h"
 #include "protocol/util.h"
+#include "scene/cache_persistence.h"
 #include "server/control_routes.h"
 #include "server/phone_link.h"
 #include "server/server_context.h"
@@ -110,6 +111,8 @@ int run_simulator(int argc, const char* const* argv) {
   say("   Platform: linux");
   say(fmt::format("   Runtime: C++ (Boost {}.{})", BOOST_VERSION / 100000, BOOST_VERSION / 100 % 1000));
   say("   Packaged: False");
+
+  load_cache(app.scene);
 
   app.web_url = browser_url(cl.host, cl.port);
 

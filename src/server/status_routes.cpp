@@ -156,7 +156,7 @@ void register_status_routes(http::Router& router, ServerContext& ctx) {
     LoopFacts facts{ctx.app.ws_phone_clients.size(), phone_peer_addresses(ctx.app)};
     const ordered_json doc =
         co_await http::on_worker(ctx.workers, [&ctx, &facts]() { return status_document(ctx.app, facts); });
-    co_return Response::json(doc);
+    co_return Response::json_in_order(doc);
   });
 
   router.add_websocket("/view_logs", [&ctx](std::shared_ptr<http::WebSocket> ws, Request&) -> asio::awaitable<void> {

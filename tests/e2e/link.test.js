@@ -4,7 +4,7 @@ import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { startSim } from './lib/sim.js';
+import { startSim, makeWorkDir } from './lib/sim.js';
 import { Phone, connectPhone, waitGreeting, GREETING } from './lib/phone.js';
 import * as P from './lib/protocol.js';
 import { barrier, status, waitNoPhone } from './lib/checks.js';
@@ -313,9 +313,7 @@ describe('phone link', () => {
     }
   });
 
-  test('UPLOAD_CACHE in both chunk header forms: acknowledged on the last chunk, listed, written to cache/', {
-    skip: 'cache uploads are stored once fill-packet transfers are interpreted',
-  }, async () => {
+  test('UPLOAD_CACHE in both chunk header forms: acknowledged on the last chunk, listed, written to cache/', async () => {
     const png = Buffer.concat([P.fromHex('89 50 4e 47 0d 0a 1a 0a'), Buffer.alloc(500, 0x42)]);
     const sif2 = Buffer.concat([Buffer.from('SIF2'), Buffer.alloc(60, 0x11)]);
     const cases = [
@@ -431,5 +429,58 @@ test('without a configured token the server prints a generated one once and acce
     assert.equal(sim.countLines(/Phone access token/), 1, 'printed once');
   } finally {
     await sim.stop();
+  }
+});
+
+test('cache uploads survive a restart: the handshake after it lists them with the CRCs they carried', async () => {
+  const dir = makeWorkDir();
+  const png = Buffer.concat([P.fromHex('89 50 4e 47 0d 0a 1a 0a'), Buffer.alloc(300, 0x5a)]);
+  const sif2 = Buffer.concat([Buffer.from('SIF2'), Buffer.alloc(40, 0x22)]);
+  const uploads = [
+    { payload: P.withCrc(png), flags: P.cacheFlags(5, P.CACHE_TYPE.IMAGE), kept: true },
+    { payload: P.withCrc(sif2), flags: P.cacheFlags(9, P.CACHE_TYPE.FONT), kept: true },
+    { payload: P.withCrc(Buffer.concat([png, Buffer.from('np')])), flags: P.cacheFlags(127, P.CACHE_TYPE.IMAGE), kept: false },
+  ];
+  const expected = uploads.filter((u) => u.kept).map((u) => ({ slot: u.flags & 0x7f, type: u.flags >> 8, crc: u.payload.readUInt32LE(u.payload.length - 4) }));
+  const listed = (items) => items.filter((it) => it.slot === 5 || it.slot === 9 || it.slot === 127).map(({ slot, type, crc }) => ({ slot, type, crc }));
+  try {
+    const first = await startSim({ cwd: dir });
+    try {
+      const phone = await connectPhone(first);
+      await waitGreeting(phone);
+      for (const u of uploads) {
+        const from = phone.mark();
+        await phone.sendAll(P.fillChunks(P.OUT.UPLOAD_CACHE, u.payload, { flags: u.flags, chunkSize: 128 }));
+        const ack = await phone.waitPacket('STATUS_ACK', { from, where: (p) => p.acked === P.OUT.UPLOAD_CACHE });
+        assert.deepEqual({ error: ack.error, misc: ack.misc }, { error: 0, misc: u.flags });
+      }
+      await phone.close();
+    } finally {
+      await first.stop();
+    }
+    assert.deepEqual(fs.readdirSync(path.join(dir, 'cache')).filter((n) => !n.endsWith('.json')).sort(), ['font_9.bin', 'font_9.crc', 'image_5.bin']);
+    fs.writeFileSync(path.join(dir, 'cache', 'image_x.bin'), 'not a slot');
+
+    const second = await startSim({ cwd: dir });
+    try {
+      await second.waitForLine(/SCENE: Loaded 1 images and 1 fonts from cache/);
+      assert.equal(second.countLines(/ERROR: Failed to load cache file image_x\.bin: /), 1);
+      const phone = await connectPhone(second);
+      const [, cache] = await waitGreeting(phone);
+      assert.deepEqual(listed(cache.items), expected, 'the greeting after the restart');
+
+      const from = phone.mark();
+      await phone.send(P.fillChunk(P.OUT.HANDSHAKE, { flags: 0, last: true, data: P.withCrc(Buffer.from('phone')) }));
+      const ack = await waitRecord(phone, 'STATUS_ACK', (p) => p.acked === P.OUT.HANDSHAKE, from);
+      const list = await waitRecord(phone, 'CACHE_STATUS', () => true, from);
+      assert.deepEqual({ error: ack.packet.error, misc: ack.packet.misc }, { error: 0, misc: 0 });
+      assert.ok(ack.index < list.index, 'the acknowledgement comes first');
+      assert.deepEqual(listed(list.packet.items), expected, 'the handshake answer');
+      await phone.close();
+    } finally {
+      await second.stop();
+    }
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
   }
 });

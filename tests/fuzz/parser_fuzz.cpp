@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <unistd.h>
 
 #include "parser/stream_parser.h"
 #include "scene/scene.h"
@@ -21,6 +25,10 @@ void check(bool ok) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // Unknown bytes are logged one by one; the log is not what is under test.
   if (!std::freopen("/dev/null", "w", stdout)) return 0;
+  // Completed uploads are written to cache/ in the working directory: keep them out of the tree.
+  const auto dir = std::filesystem::temp_directory_path() / ("parser_fuzz_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::filesystem::current_path(dir);
   return 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "temp_cwd.h"
 #include "phone_commands.h"
 #include "protocol/packets.h"
 #include "protocol/vocabulary.h"
@@ -25,6 +26,7 @@ struct Outcome {
 };
 
 Outcome run(const Bytes& stream, const std::vector<size_t>& cuts) {
+  const test::TempCwd cwd;  // the session's upload writes a cache file
   Scene scene;
   RecordingSink sink;
   StreamParser parser(scene, &sink);
@@ -72,7 +74,7 @@ Bytes session_stream() {
 TEST(StreamParser, EveryTwoWaySplitGivesTheSameOutcome) {
   const Bytes stream = session_stream();
   const Outcome whole = run(stream, {});
-  ASSERT_EQ(whole.packets.size(), 2u);  // the two block acknowledgements
+  ASSERT_EQ(whole.packets.size(), 3u);  // the upload's and the two blocks' acknowledgements
   EXPECT_EQ(whole.logged.size(), 13u);
   EXPECT_EQ(whole.pending, 0);
   for (size_t cut = 1; cut < stream.size(); ++cut) {

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include "parser/factory_calib.h"
 #include "scene/scene.h"
 #include "scene/stock_fonts.h"
+#include "temp_cwd.h"
 
 namespace ostrelws {
 namespace {
@@ -109,23 +109,15 @@ namespace ostrelws {
 namespace {
 
 struct SystemInfoFixture : ::testing::Test {
-  void SetUp() override {
-    dir = std::filesystem::temp_directory_path() / ("sysinfo_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir / "cache");
-    previous = std::filesystem::current_path();
-    std::filesystem::current_path(dir);
-  }
-  void TearDown() override {
-    std::filesystem::current_path(previous);
-    std::filesystem::remove_all(dir);
-  }
+  void SetUp() override { std::filesystem::create_directories(dir / "cache"); }
   Bytes only_packet() {
     EXPECT_EQ(parser.replies.size(), 1u);
     Bytes p = std::get<Bytes>(parser.replies.front());
     parser.replies.clear();
     return p;
   }
-  std::filesystem::path dir, previous;
+  test::TempCwd cwd;
+  const std::filesystem::path& dir = cwd.dir();
   Scene scene;
   StreamParser parser{scene};
 };
@@ -249,6 +241,32 @@ TEST(AudioCommands, FramesAndSoundsBecomeEvents) {
   const auto& sound = std::get<EvPlaySound>(parser.replies[2]);
   EXPECT_EQ(std::tie(sound.slot, sound.flags, sound.offset, sound.duration),
             std::make_tuple(9, SOUND_FLAG_REPEAT, 16, 1000));
+}
+
+}  // namespace
+}  // namespace ostrelws
+
+namespace ostrelws {
+namespace {
+
+TEST(CameraSnap, AcceptedRequestsBecomeEventsOthersAreRefused) {
+  // x 0, y 0, w 1920, h 1080, quality 80, exposure and gain words.
+  const Bytes good{OUT_OPCODE_CAMERA_SNAP, 0, 0, 0, 0, 0x80, 0x07, 0x38, 0x04, 80, 0, 0, 0, 0, 0};
+  Bytes bad_width = good;
+  bad_width[5] = 0x81;  // w 1921
+
+  Scene scene;
+  StreamParser parser(scene);
+  parser.feed(phone::concat({good, bad_width}));
+  ASSERT_EQ(parser.replies.size(), 2u);
+  const auto& ev = std::get<EvSnapshot>(parser.replies[0]);
+  EXPECT_EQ(ev.opcode, OUT_OPCODE_CAMERA_SNAP);
+  EXPECT_EQ(ev.request.w, 1920);
+  EXPECT_EQ(std::get<Bytes>(parser.replies[1]), make_in_status_ack(OUT_OPCODE_CAMERA_SNAP, ERROR_BAD_PARAM, 0, 47));
+
+  parser.replies.clear();
+  ASSERT_TRUE(parser.replay_command(bad_width));
+  EXPECT_TRUE(parser.replies.empty());
 }
 
 }  // namespace

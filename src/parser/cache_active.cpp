@@ -1,0 +1,183 @@
+#include "parser/cache_active.h"
+
+#include <string>
+
+#include <fmt/format.h>
+
+#include "parser/stream_parser.h"
+#include "protocol/byte_readers.h"
+#include "protocol/debug_log.h"
+#include "protocol/util.h"
+#include "protocol/vocabulary.h"
+#include "scene/mesh_normals.h"
+#include "scene/scene.h"
+
+namespace ostrelws {
+
+namespace {
+
+// A slot's type when the command leaves it out: what the slot holds, fonts first.
+// Geometry is never inferred.
+int infer_type(const Scene& scene, int slot) {
+  for (int typ : {CACHE_TYPE_FONT, CACHE_TYPE_IMAGE, CACHE_TYPE_CALIB_BLOB}) {
+    if (scene._cache_meta.find({typ, slot})) return typ;
+  }
+  return scene._cache_sounds.contains(slot) ? CACHE_TYPE_SOUND : 0;
+}
+
+void log_no_data(std::string_view kind, int cache_slot) {
+  _dlog(fmt::format("SCENE ERR: Failed to activate {} cache[{}] - no data (NACKing)", kind, cache_slot));
+}
+
+const Bytes* cached_image(const Scene& scene, int slot) {
+  if (slot == CACHE_NON_PERSISTENT_SLOT) return scene._cache_images_np ? &*scene._cache_images_np : nullptr;
+  const auto it = scene._cache_images.find(slot);
+  return it == scene._cache_images.end() ? nullptr : &it->second;
+}
+
+const Geometry* cached_geometry(const Scene& scene, int slot) {
+  if (slot == CACHE_NON_PERSISTENT_SLOT) return scene._cache_geometries_np ? &*scene._cache_geometries_np : nullptr;
+  const auto it = scene._cache_geometries.find(slot);
+  return it == scene._cache_geometries.end() ? nullptr : &it->second;
+}
+
+bool activate_image(Scene& scene, int slot, int target) {
+  if (const Bytes* image = cached_image(scene, slot)) {
+    bind_texture(scene, target, *image);
+    if (slot == CACHE_NON_PERSISTENT_SLOT) move_np_image_progress(scene, target);
+    return true;
+  }
+  if (slot == CACHE_NON_PERSISTENT_SLOT) {
+    scene._pending_np_image_activations.push_back(target);
+    return true;
+  }
+  log_no_data("IMAGE", slot);
+  return false;
+}
+
+bool activate_font(Scene& scene, int slot, int target) {
+  const auto it = scene._cache_fonts.find(slot);
+  if (it == scene._cache_fonts.end()) {
+    log_no_data("FONT", slot);
+    return false;
+  }
+  scene.fonts_active[target] = it->second;
+  scene.decoded_fonts.erase(target);
+  return true;
+}
+
+bool activate_geometry(Scene& scene, int slot, int target) {
+  if (const Geometry* geometry = cached_geometry(scene, slot)) {
+    const auto obj = scene.objects.find(static_cast<uint16_t>(target));
+    if (obj == scene.objects.end()) {
+      // The phone is not told: the glasses answer success here too.
+      _dlog(fmt::format("SCENE ERR: Failed to activate GEOMETRY cache[{}] - object {} missing", slot, target));
+    } else {
+      bind_geometry(obj->second, *geometry);
+    }
+    return true;
+  }
+  if (slot == CACHE_NON_PERSISTENT_SLOT) {
+    scene._pending_np_geometry_activations.push_back(target);
+    return true;
+  }
+  log_no_data("GEOMETRY", slot);
+  return false;
+}
+
+bool activate_sound(Scene& scene, int slot, int target) {
+  const auto it = scene._cache_sounds.find(slot);
+  if (it == scene._cache_sounds.end()) {
+    log_no_data("SOUND", slot);
+    return false;
+  }
+  scene._cache_sounds[target] = it->second;
+  return true;
+}
+
+bool activate(Scene& scene, int typ, int slot, int target) {
+  scene.cache_to_target[slot].push_back(target);
+  switch (typ) {
+    case CACHE_TYPE_IMAGE: return activate_image(scene, slot, target);
+    case CACHE_TYPE_FONT: return activate_font(scene, slot, target);
+    case CACHE_TYPE_GEOMETRY: return activate_geometry(scene, slot, target);
+    case CACHE_TYPE_SOUND: return activate_sound(scene, slot, target);
+    default: return true;
+  }
+}
+
+// Texture and font bindings stay bound ("data retained"); only their progress records go.
+void deactivate(Scene& scene, int typ, int target) {
+  switch (typ) {
+    case CACHE_TYPE_IMAGE:
+    case CACHE_TYPE_FONT:
+      scene.uploads.erase({typ, target});
+      scene.uploads.erase({0, target});
+      break;
+    case CACHE_TYPE_GEOMETRY:
+      if (const auto obj = scene.objects.find(static_cast<uint16_t>(target)); obj != scene.objects.end()) {
+        obj->second.vertices3d.reset();
+        obj->second.indices3d.reset();
+        obj->second.uvs3d.reset();
+        obj->second.mesh_face_normals.reset();
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+void bind_texture(Scene& scene, int texture_slot, const Bytes& image) {
+  scene.textures_active[texture_slot] = image;
+  scene.textures_active_meta[texture_slot] = {_short_digest(image), std::string(_mime_from_image_bytes(image))};
+}
+
+void bind_geometry(DrawObject& obj, const Geometry& geometry) {
+  obj.vertices3d = geometry.vertices;
+  obj.indices3d = geometry.indices;
+  obj.uvs3d = geometry.uvs;
+  if (!geometry.vertices.empty() && geometry.indices) {
+    obj.mesh_face_normals = compute_mesh_face_normals(geometry.vertices, *geometry.indices);
+  } else {
+    obj.mesh_face_normals.reset();
+  }
+}
+
+void move_np_image_progress(Scene& scene, int texture_slot) {
+  for (int typ : {CACHE_TYPE_IMAGE, 0}) {
+    const auto it = scene.uploads.find({typ, CACHE_NON_PERSISTENT_SLOT});
+    if (it == scene.uploads.end()) continue;
+    UploadProgress record = it->second;
+    scene.uploads.erase(it);
+    record.typ = CACHE_TYPE_IMAGE;
+    record.slot = texture_slot;
+    scene.uploads[{CACHE_TYPE_IMAGE, texture_slot}] = record;
+    return;
+  }
+}
+
+void handle_cache_active(StreamParser& parser, ByteView command, bool send_ack) {
+  Scene& scene = parser.scene;
+  const int slot = _u8(command, 1);
+  const int given_type = _u8(command, 2);
+  const bool activating = _u8(command, 3) != 0;
+  const int target = _u16_le(command, 4);
+
+  const int typ = given_type != 0 ? given_type : infer_type(scene, slot);
+  bool ok = true;
+  if (activating) {
+    ok = activate(scene, typ, slot, target);
+  } else {
+    deactivate(scene, typ, target);
+  }
+
+  if (send_ack) {
+    const uint64_t misc = static_cast<uint64_t>(slot & 0x7F) | (activating ? 0x80u : 0u) |
+                          (static_cast<uint64_t>(target) << 8) | (static_cast<uint64_t>(typ) << 24);
+    parser.replies.emplace_back(parser._ack(OUT_OPCODE_CACHE_ACTIVE, ok ? ERROR_OK : ERROR_ACTION_FAILED, misc));
+  }
+}
+
+}  // namespace ostrelws

@@ -1,0 +1,176 @@
+#include "scene/video_ingest.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <exception>
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "protocol/debug_log.h"
+#include "protocol/util.h"
+#include "scene/h264.h"
+#include "scene/scene.h"
+
+namespace ostrelws {
+
+namespace {
+
+// Formats only when the switch is on: the ingest runs once per NAL unit.
+template <class... Args>
+void vlog(fmt::format_string<Args...> format, Args&&... args) {
+  if (video_log_switch()) {
+    _dlog("vid_h264_strm " + fmt::format(format, std::forward<Args>(args)...));
+  }
+}
+
+void bind_texture(Scene& scene, int slot, ByteView payload) {
+  scene.textures_active[slot] = Bytes(payload.begin(), payload.end());
+  scene.textures_active_meta[slot] = {_short_digest(payload),
+                                      std::string(_mime_from_image_bytes(payload))};
+}
+
+void forget_picture_marks(Scene& scene, int slot) {
+  scene.video_idr_offset_by_slot.erase(slot);
+  scene.video_au_boundary_by_slot.erase(slot);
+}
+
+void forget_parameter_sets(Scene& scene, int slot) {
+  scene.video_sps_by_slot.erase(slot);
+  scene.video_pps_by_slot.erase(slot);
+  scene.video_preamble_by_slot.erase(slot);
+}
+
+void learn_parameter_sets(Scene& scene, int slot, ByteView payload) {
+  for (const NalUnit& nal : iter_nals(payload)) {
+    const ByteView unit = payload.subspan(nal.start, nal.end - nal.start);
+    if (nal.type == NAL_SPS) scene.video_sps_by_slot[slot].assign(unit.begin(), unit.end());
+    if (nal.type == NAL_PPS) scene.video_pps_by_slot[slot].assign(unit.begin(), unit.end());
+  }
+  const auto sps = scene.video_sps_by_slot.find(slot);
+  const auto pps = scene.video_pps_by_slot.find(slot);
+  if (sps == scene.video_sps_by_slot.end() || pps == scene.video_pps_by_slot.end()) return;
+  Bytes preamble = sps->second;
+  preamble.insert(preamble.end(), pps->second.begin(), pps->second.end());
+  scene.video_preamble_by_slot[slot] = std::move(preamble);
+}
+
+// Vector growth alone could double the allocation past the buffer's bound.
+void reserve_within_bound(Bytes& stream, std::size_t needed) {
+  if (needed <= stream.capacity()) return;
+  stream.reserve(std::min(std::max(needed, 2 * stream.capacity()), VIDEO_STREAM_MAX_BYTES));
+}
+
+// Appends the payload, keeping only the newest KEEP bytes when the result would pass
+// the maximum; returns how many leading bytes of old buffer + payload were dropped.
+// Trimming before appending means the buffer never holds more than the maximum.
+std::size_t append_bounded(Bytes& stream, ByteView payload) {
+  const std::size_t total = stream.size() + payload.size();
+  std::size_t dropped = 0;
+  if (total > VIDEO_STREAM_MAX_BYTES) {
+    dropped = total - VIDEO_STREAM_KEEP_BYTES;
+    const std::size_t from_old = std::min(dropped, stream.size());
+    stream.erase(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(from_old));
+    payload = payload.subspan(dropped - from_old);
+  }
+  reserve_within_bound(stream, stream.size() + payload.size());
+  stream.insert(stream.end(), payload.begin(), payload.end());
+  return dropped;
+}
+
+// The newest of `starts` (offsets in the payload) becomes the mark; then the mark
+// follows the cut, or is forgotten when it pointed into the dropped bytes.
+void place_mark(std::map<int, std::size_t>& marks, int slot, const std::vector<std::size_t>& starts,
+                std::size_t base, std::size_t dropped) {
+  if (!starts.empty()) marks[slot] = base + starts.back();
+  const auto it = marks.find(slot);
+  if (it == marks.end()) return;
+  if (it->second < dropped) {
+    marks.erase(it);
+  } else {
+    it->second -= dropped;
+  }
+}
+
+void stop_slot(Scene& scene, int slot) {
+  scene.video_texture_slots.erase(slot);
+  forget_parameter_sets(scene, slot);
+  forget_picture_marks(scene, slot);
+  scene.video_stream_by_slot.erase(slot);
+  scene.video_seq_by_slot.erase(slot);
+  scene.video_http_decode_last_ms_by_slot.erase(slot);
+}
+
+void ingest_steps(Scene& scene, int slot, int video_flags, ByteView payload,
+                  VideoDecoderWork& work) {
+  const bool start = (video_flags & VIDEO_FLAG_START) != 0;
+  const bool stop = (video_flags & VIDEO_FLAG_STOP) != 0;
+
+  scene.video_texture_slots.insert(slot);
+  const int64_t seq = ++scene.video_seq_by_slot[slot];
+  vlog("ingest slot={} chunk={} last=1 size={} vflags=0x{:02X} start={} stop={}", slot, seq,
+       payload.size(), video_flags, int{start}, int{stop});
+  bind_texture(scene, slot, payload);
+
+  Bytes& stream = scene.video_stream_by_slot[slot];
+  if (start) {
+    vlog("start slot={} size={} head={}", slot, payload.size(),
+         to_hex(payload.first(std::min<std::size_t>(8, payload.size()))));
+    stream.clear();
+    work.restart = true;
+    forget_parameter_sets(scene, slot);
+    forget_picture_marks(scene, slot);
+  } else if (starts_with_sps(payload) && stream.size() > VIDEO_RESYNC_MIN_BYTES) {
+    vlog("auto_resync slot={} reason=seq_header_no_start buf={}", slot, stream.size());
+    stream.clear();
+    forget_picture_marks(scene, slot);
+    work.restart = true;
+  }
+
+  learn_parameter_sets(scene, slot, payload);
+
+  const std::size_t base = stream.size();
+  const std::size_t dropped = append_bounded(stream, payload);
+  work.feed.assign(payload.begin(), payload.end());
+  place_mark(scene.video_idr_offset_by_slot, slot, idr_picture_starts(payload), base, dropped);
+  place_mark(scene.video_au_boundary_by_slot, slot, access_unit_starts(payload), base, dropped);
+
+  const auto preamble = scene.video_preamble_by_slot.find(slot);
+  vlog("state slot={} buf={} preamble={}", slot, stream.size(),
+       preamble == scene.video_preamble_by_slot.end() ? 0 : preamble->second.size());
+
+  if (stop) {
+    vlog("stop slot={}", slot);
+    stop_slot(scene, slot);
+    work.stop = true;
+  }
+}
+
+bool env_enables_video_log() {
+  const char* value = std::getenv("GLASSES_SIM_VID_LOG");
+  return value != nullptr && std::string_view(value) != "" && std::string_view(value) != "0";
+}
+
+}  // namespace
+
+VideoDecoderWork ingest_video_chunk(Scene& scene, int slot, int video_flags, ByteView payload) {
+  VideoDecoderWork work;
+  work.slot = slot;
+  try {
+    ingest_steps(scene, slot, video_flags, payload, work);
+  } catch (const std::exception& e) {
+    vlog("ingest exception slot={}: {}", slot, e.what());
+  }
+  return work;
+}
+
+std::atomic<bool>& video_log_switch() {
+  static std::atomic<bool> on{env_enables_video_log()};
+  return on;
+}
+
+}  // namespace ostrelws
