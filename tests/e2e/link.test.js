@@ -484,3 +484,43 @@ test('cache uploads survive a restart: the handshake after it lists them with th
     fs.rmSync(dir, { recursive: true, force: true });
   }
 });
+
+test('CACHE_ACTIVE binds what is cached, waits for the non-persistent slot, and the cache clear empties the list', async () => {
+  const sim = await startSim();
+  const png = P.withCrc(Buffer.concat([P.fromHex('89 50 4e 47 0d 0a 1a 0a'), Buffer.alloc(200, 0x42)]));
+  const upload = async (phone, flags) => {
+    const from = phone.mark();
+    await phone.sendAll(P.fillChunks(P.OUT.UPLOAD_CACHE, png, { flags, chunkSize: 100 }));
+    return phone.waitPacket('STATUS_ACK', { from, where: (p) => p.acked === P.OUT.UPLOAD_CACHE });
+  };
+  const activate = async (phone, ...args) => {
+    const from = phone.mark();
+    await phone.send(P.cacheActive(...args));
+    const ack = await phone.waitPacket('STATUS_ACK', { from, where: (p) => p.acked === P.OUT.CACHE_ACTIVE });
+    return { error: ack.error, misc: ack.misc };
+  };
+  try {
+    const phone = await connectPhone(sim);
+    await waitGreeting(phone);
+    const image = P.CACHE_TYPE.IMAGE;
+    assert.deepEqual(await activate(phone, 5, image, 1, 2), { error: P.ERR.ACTION_FAILED, misc: 0x03000285 }, 'nothing cached yet');
+    assert.deepEqual(await activate(phone, 5, 0, 1, 2), { error: 0, misc: 0x00000285 }, 'nothing to infer: nothing bound, no failure');
+    assert.equal((await upload(phone, P.cacheFlags(5, image))).error, 0);
+    assert.deepEqual(await activate(phone, 5, 0, 1, 2), { error: 0, misc: 0x03000285 }, 'type inferred from the upload');
+    assert.deepEqual(await activate(phone, 5, image, 0, 2), { error: 0, misc: 0x03000205 }, 'release');
+    // the non-persistent slot may be bound before its data arrives
+    assert.deepEqual(await activate(phone, 127, image, 1, 4), { error: 0, misc: 0x030004ff });
+    assert.equal((await upload(phone, P.cacheFlags(127, image))).error, 0);
+    assert.ok(fs.existsSync(path.join(sim.cwd, 'cache', 'image_5.bin')));
+
+    const from = phone.mark();
+    await phone.send(P.systemInfo(P.SYSINFO.CACHEINFO, 0xbf));
+    const list = await phone.waitPacket('CACHE_STATUS', { from });
+    assert.deepEqual(list.items.filter((it) => it.type === image), [], 'uploaded images are gone');
+    assert.equal(list.items[0].slot, 48, 'the calibration blob is still listed first');
+    assert.ok(!fs.existsSync(path.join(sim.cwd, 'cache', 'image_5.bin')), 'and so is its file');
+    await phone.close();
+  } finally {
+    await sim.stop();
+  }
+});

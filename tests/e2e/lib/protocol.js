@@ -165,6 +165,17 @@ export function systemInfo(request, misc = 0) {
 }
 
 /** ENABLE_DEVICE(device, enable 0/1/2, value): 4 bytes. */
+/** CACHE_ACTIVE: bind (flags != 0) or release a cached resource; target is a texture, font, sound slot or object id. */
+export function cacheActive(slot, type, flags, target) {
+  const b = Buffer.alloc(6);
+  b[0] = OUT.CACHE_ACTIVE;
+  b[1] = slot;
+  b[2] = type;
+  b[3] = flags;
+  b.writeUInt16LE(target, 4);
+  return b;
+}
+
 export function enableDevice(dev, enable, value = 0) {
   return Buffer.from([OUT.ENABLE_DEVICE, dev & 0xff, enable & 0xff, value & 0xff]);
 }
