@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "log_capture.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,18 +17,10 @@ namespace {
 // command topic is switched on or off.
 class SceneLogLines : public testing::Test {
  protected:
-  void SetUp() override {
-    handle_ = subscribe_logs([this](const std::string& line) {
-      lines_.push_back(line.substr(line.find("] ") + 2));
-    });
-  }
-  void TearDown() override {
-    unsubscribe_logs(handle_);
-    log_switches().LOG_CMDS = false;
-  }
+  void TearDown() override { log_switches().LOG_CMDS = false; }
 
-  int handle_ = 0;
-  std::vector<std::string> lines_;
+  test::LogCapture log_;
+  std::vector<std::string>& lines_ = log_.lines;
 };
 
 struct LogCase {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "log_capture.h"
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -289,18 +291,10 @@ TEST(VideoIngest, StopEndsTheStreamButKeepsTheLastPicture) {
 
 class VideoLog : public testing::Test {
  protected:
-  void SetUp() override {
-    handle_ = subscribe_logs([this](const std::string& line) {
-      lines_.push_back(line.substr(line.find("] ") + 2));
-    });
-  }
-  void TearDown() override {
-    unsubscribe_logs(handle_);
-    video_log_switch() = false;
-  }
+  void TearDown() override { video_log_switch() = false; }
 
-  int handle_ = 0;
-  std::vector<std::string> lines_;
+  test::LogCapture log_;
+  std::vector<std::string>& lines_ = log_.lines;
 };
 
 TEST_F(VideoLog, LinesOnlyWhileSwitchedOn) {
