@@ -35,8 +35,9 @@ ctest --test-dir build-asan --output-on-failure
 stage "parser fuzz (${FUZZ_SECONDS} s)"
 corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"' EXIT
+# Absolute paths: the fuzz target works in a temporary directory of its own.
 build-asan/bin/parser_fuzz -max_total_time="$FUZZ_SECONDS" -max_len=4096 -rss_limit_mb=2048 \
-  -artifact_prefix=build-asan/fuzz- \
-  -timeout=10 -print_final_stats=1 "$corpus" tests/fuzz/corpus
+  -artifact_prefix="$PWD/build-asan/fuzz-" \
+  -timeout=10 -print_final_stats=1 "$corpus" "$PWD/tests/fuzz/corpus"
 
 stage "done"

@@ -34,7 +34,10 @@ std::vector<uint16_t> read_u16s(ByteView data, std::size_t offset, std::size_t c
 }  // namespace
 
 Geometry parse_geometry_blob(ByteView blob) {
-  const ByteView data = blob.size() >= CRC_BYTES ? blob.first(blob.size() - CRC_BYTES) : blob;
+  return parse_geometry_data(blob.size() >= CRC_BYTES ? blob.first(blob.size() - CRC_BYTES) : blob);
+}
+
+Geometry parse_geometry_data(ByteView data) {
   Geometry geometry;
   if (data.size() < HEADER_BYTES) return geometry;
 

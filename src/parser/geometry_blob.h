@@ -15,4 +15,7 @@ namespace ostrelws {
 // last whole value inside the blob. Empty index and UV lists come back unset.
 Geometry parse_geometry_blob(ByteView blob);
 
+// The same layout without the trailing CRC, as SET_GEOMETRY carries it inline.
+Geometry parse_geometry_data(ByteView data);
+
 }  // namespace ostrelws

@@ -6,10 +6,12 @@
 
 #include <fmt/format.h>
 
+#include "parser/animator_commands.h"
 #include "parser/cache_active.h"
 #include "parser/fill_transfer.h"
 #include "parser/framing.h"
 #include "parser/inflate_stream.h"
+#include "parser/object_commands.h"
 #include "parser/system_commands.h"
 #include "protocol/debug_log.h"
 #include "protocol/packets.h"
@@ -74,18 +76,25 @@ void StreamParser::feed(ByteView data) {
       _drain(buf, true, true);
     } catch (...) {
       scene._dbg_pending_buf_len = static_cast<int64_t>(buf.size());
-      _packet_zlib_stats = {};
+      _clear_packet_statistics();
       throw;
     }
     scene._dbg_pending_buf_len = static_cast<int64_t>(buf.size());
     if (buf.empty()) _current_anchor_ts = 0.0;
   }
 
-  _packet_zlib_stats = {};
+  report_animation_anomalies(*this);
+  _clear_packet_statistics();
   if (log_switches().LOG_CMDS && buf.size() > LARGE_PENDING_WARNING) {
     _dlog(fmt::format("⚠️ WARNING: Parser buffer growing large: before={} after={} chunk={}", before,
                       buf.size(), data.size()));
   }
+}
+
+void StreamParser::_clear_packet_statistics() {
+  _packet_zlib_stats = {};
+  _packet_anomalies.clear();
+  _current_packet_animators.clear();
 }
 
 void StreamParser::_drain(PendingBytes& buffer, bool send_ack, bool log) {
@@ -177,6 +186,60 @@ void StreamParser::_process(ByteView command, bool send_ack) {
     case OUT_OPCODE_CACHE_ACTIVE:
       handle_cache_active(*this, command, send_ack);
       break;
+    case OUT_OPCODE_SET_ANIMATOR:
+      handle_set_animator(*this, command);
+      break;
+    case OUT_OPCODE_UPDATE_ANIMATORS:
+      handle_update_animators(*this, command);
+      break;
+    case OUT_OPCODE_ADD_OBJECT:
+      handle_add_object(*this, command);
+      break;
+    case OUT_OPCODE_REMOVE_OBJECT:
+      handle_remove_object(*this, command);
+      break;
+    case OUT_OPCODE_SET_OBJECT_COLOR:
+      handle_set_color(*this, command);
+      break;
+    case OUT_OPCODE_SET_OBJECT_XY:
+      handle_set_xy(*this, command);
+      break;
+    case OUT_OPCODE_SET_OBJECT_PEN:
+      handle_set_pen(*this, command);
+      break;
+    case OUT_OPCODE_SET_OBJECT_POINTS:
+      handle_set_points(*this, command);
+      break;
+    case OUT_OPCODE_SET_OBJECT_TEXT:
+      handle_set_text(*this, command);
+      break;
+    case OUT_OPCODE_SET_OBJECT_TEXTURE:
+      handle_set_texture(*this, command);
+      break;
+    case OUT_OPCODE_SET_OBJECT_RECT:
+      handle_set_rect(*this, command);
+      break;
+    case OUT_OPCODE_SET_OBJECT_RADIAL:
+      handle_set_radial(*this, command);
+      break;
+    case OUT_OPCODE_SET_OBJECT_GRAD:
+      handle_set_grad(*this, command);
+      break;
+    case OUT_OPCODE_SET_GEOMETRY:
+      handle_set_geometry(*this, command);
+      break;
+    case OUT_OPCODE_SET_OBJECT_MATRIX:
+      handle_set_matrix(*this, command);
+      break;
+    case OUT_OPCODE_SET_OBJECT_VEC:
+      handle_set_vec(*this, command);
+      break;
+    case OUT_OPCODE_USER_TEXTURE:
+      handle_user_texture(*this, command, send_ack);
+      break;
+    case OUT_OPCODE_SET_OBJECT_SCREEN:
+      // Accepted and ignored, as on the glasses.
+      break;
     default:
       // Framed and consumed; the command families give the others their effects.
       break;
@@ -240,14 +303,17 @@ void StreamParser::_handle_zlib(ByteView command, bool send_ack) {
 bool StreamParser::_replay(ByteView data, bool one_command) {
   PendingBytes temporary;
   temporary.append(data);
+  bool ok = true;
   try {
     _drain(temporary, false, false);
-    return true;
   } catch (const std::exception& e) {
     _dlog(fmt::format("REPLAY ERR: Failed to replay {} {}: {}", one_command ? "command" : "feed",
                       hex_preview(data, 20), e.what()));
-    return false;
+    ok = false;
   }
+  // Replays report no anomalies, so their per-chunk material must not pile up.
+  _clear_packet_statistics();
+  return ok;
 }
 
 bool StreamParser::replay_command(ByteView data) { return _replay(data, true); }

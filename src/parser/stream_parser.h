@@ -4,13 +4,17 @@
 // complete command to the recorder and to its handler, and queues replies for the link.
 #include <cstddef>
 #include <deque>
+#include <map>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "parser/command_log_sink.h"
 #include "parser/fill_pkt_assembler.h"
 #include "parser/reply.h"
 #include "protocol/bytes.h"
+#include "scene/animator.h"
 
 namespace ostrelws {
 
@@ -41,6 +45,14 @@ struct ZlibStats {
   size_t comp = 0;
   size_t infl = 0;
   int animators = 0;
+};
+
+// One finding of the animation anomaly report; findings of one group share a scene drawing.
+struct AnimationAnomaly {
+  std::string group;
+  std::string message;
+  std::vector<uint16_t> object_ids;
+  std::map<int, std::string> annotations;  // object id -> note
 };
 
 class StreamParser {
@@ -86,11 +98,15 @@ class StreamParser {
   int _current_pkt_id = 0;
   ZlibStats _packet_zlib_stats;
   int _zlib_block_animator_count = 0;
+  // Gathered only while the animation anomaly report is switched on.
+  std::vector<AnimationAnomaly> _packet_anomalies;
+  std::vector<Animator> _current_packet_animators;
   int _ota_bytes = 0;
   int _ota_max = 0;
   bool _ota_fail_sent = false;
 
  private:
+  void _clear_packet_statistics();
   void _drain(PendingBytes& buffer, bool send_ack, bool log);
   void _process(ByteView command, bool send_ack);
   void _handle_zlib(ByteView command, bool send_ack);

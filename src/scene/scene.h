@@ -147,6 +147,12 @@ class Scene {
   // Binds an offscreen buffer to a texture slot, or unbinds it.
   void set_user_texture(int slot, int flags, int target, int w, int h);
 
+  // Moves the animation clock to `target_ts` (seconds) and runs the frames due, at most
+  // `max_ticks`; true when any frame changed a property.
+  bool advance_to_time(double target_ts, int max_ticks = 300);
+  // One animation frame; true when any property changed.
+  bool apply_animators();
+
   // A drawing of the on-screen order for anomaly reports.
   std::string get_ascii_tree(const std::set<int>& highlight_ids = {},
                              std::string_view title = "SCENE TREE",

@@ -333,6 +333,7 @@ awaitable<void> PhoneSession::_tick_sender() {
         _dlog(fmt::format("TICK_DBG ticks_sent={} tick_interval_s={:.3f}", sent, tick_interval_s_));
       }
       tick_counter_ = (tick_counter_ + 1) & 0xFF;
+      _advance_animation();
       pause_s = std::max(0.001, tick_interval_s_);
     } catch (const std::exception& e) {
       _dlog(fmt::format("TICK_SENDER ERROR: {}", e.what()));
@@ -345,6 +346,16 @@ awaitable<void> PhoneSession::_tick_sender() {
     if (ec) break;
   }
   _dlog(fmt::format("TICK_SENDER: Stopped (total_ticks={})", app_.ticks_sent.load()));
+}
+
+// The animation clock follows the wall clock. The loop must not wait behind a long
+// interpreter drain: when the scene is busy this tick leaves the frames to the next
+// advance, which catches up on the elapsed time.
+void PhoneSession::_advance_animation() {
+  std::unique_lock lock(app_.scene.lock, std::try_to_lock);
+  if (!lock.owns_lock() || !app_.scene.advance_to_time(wall_time_s())) return;
+  std::lock_guard snapshot_lock(app_.snapshot_mutex);
+  app_.last_snapshot.reset();
 }
 
 awaitable<void> PhoneSession::_parse_worker() {

@@ -57,6 +57,7 @@ class PhoneSession : public link::PacketSink, public std::enable_shared_from_thi
   void _note_sent(ByteView data);
   void _note_failed(ByteView data);
   void _log_stall_if_quiet();
+  void _advance_animation();
   void _teardown();
   bool _is_active() const;
 

@@ -26,9 +26,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // Unknown bytes are logged one by one; the log is not what is under test.
   if (!std::freopen("/dev/null", "w", stdout)) return 0;
   // Completed uploads are written to cache/ in the working directory: keep them out of the tree.
-  const auto dir = std::filesystem::temp_directory_path() / ("parser_fuzz_" + std::to_string(::getpid()));
+  static const auto dir = std::filesystem::temp_directory_path() / ("parser_fuzz_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   std::filesystem::current_path(dir);
+  std::atexit([] {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  });
   return 0;
 }
 
