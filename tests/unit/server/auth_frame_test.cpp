@@ -26,7 +26,9 @@ TEST(AuthFrame, RecognisedFormsAndTheirTokens) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(is_auth_frame(c.text), c.is_auth);
-    if (c.is_auth) EXPECT_EQ(auth_frame_token(c.text), c.token);
+    if (c.is_auth) {
+      EXPECT_EQ(auth_frame_token(c.text), c.token);
+    }
   }
 }
 
