@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
-#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -15,7 +13,7 @@
 #include <fmt/format.h>
 
 #include "app/firmware_version.h"
-#include "app/text_trim.h"
+#include "app/json_values.h"
 #include "scene/scene.h"
 
 namespace ostrelws {
@@ -52,43 +50,9 @@ void write_settings_file(const json& data) {
   }
 }
 
-bool parses_fully(std::string_view text, const char* end, std::errc ec) {
-  return ec == std::errc() && end == text.data() + text.size();
-}
-
-// A JSON number, or text that holds one.
-std::optional<double> to_real(const json& value) {
-  if (value.is_number()) return value.get<double>();
-  if (!value.is_string()) return std::nullopt;
-  const std::string_view text = trim_blanks(value.get_ref<const std::string&>());
-  double out = 0.0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-  if (!parses_fully(text, end, ec) || !std::isfinite(out)) return std::nullopt;
-  return out;
-}
-
-// A JSON number (a fraction is cut off), or text that holds a whole number.
-std::optional<double> to_whole(const json& value) {
-  if (value.is_number()) return std::trunc(value.get<double>());
-  if (!value.is_string()) return std::nullopt;
-  const std::string_view text = trim_blanks(value.get_ref<const std::string&>());
-  long long out = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-  if (!parses_fully(text, end, ec)) return std::nullopt;
-  return static_cast<double>(out);
-}
-
 // Clamping in double first keeps huge stored values from overflowing the cast.
 int clamped_int(double value, int lo, int hi) {
   return static_cast<int>(std::clamp(value, static_cast<double>(lo), static_cast<double>(hi)));
-}
-
-bool truth_of(const json& value) {
-  if (value.is_boolean()) return value.get<bool>();
-  if (value.is_number()) return value.get<double>() != 0.0;
-  if (value.is_string()) return !value.get_ref<const std::string&>().empty();
-  if (value.is_array() || value.is_object()) return !value.empty();
-  return false;
 }
 
 // A hand-edited file may hold the major as a number (47) rather than text ("47").
@@ -134,6 +98,13 @@ void _save_sim_setting(const std::string& key, const json& value) {
   write_settings_file(data);
 }
 
+void persist_sim_setting(const std::string& key, const json& value) {
+  try {
+    _save_sim_setting(key, value);
+  } catch (const std::exception&) {
+  }
+}
+
 void _apply_sim_settings_to_scene(const json& data, Scene& scene) {
   // A document that is not an object has no keys, so only the defaults for absent keys apply.
   std::lock_guard guard(scene.lock);
@@ -143,24 +114,24 @@ void _apply_sim_settings_to_scene(const json& data, Scene& scene) {
   }
   if (const json* v = find_key(data, "failOta"); v && v->is_boolean()) scene.fail_ota = v->get<bool>();
   if (const json* v = find_key(data, "brightness")) {
-    if (const auto n = to_whole(*v)) scene.brightness = clamped_int(*n, 0, 255);
+    if (const auto n = json_whole(*v)) scene.brightness = clamped_int(*n, 0, 255);
   }
   if (const json* v = find_key(data, "ambientLux")) {
-    if (const auto lux = to_real(*v)) scene.ambient_lux = std::clamp(*lux, 0.0, 40000.0);
+    if (const auto lux = json_real(*v)) scene.ambient_lux = std::clamp(*lux, 0.0, 40000.0);
   } else {
     scene.ambient_lux = 150.0;
   }
   if (const json* v = find_key(data, "battery_level")) {
-    if (const auto n = to_whole(*v)) scene.battery_level = clamped_int(*n, 0, 100);
+    if (const auto n = json_whole(*v)) scene.battery_level = clamped_int(*n, 0, 100);
   }
-  if (const json* v = find_key(data, "battery_charging"); v && !v->is_null()) scene.battery_charging = truth_of(*v);
+  if (const json* v = find_key(data, "battery_charging"); v && !v->is_null()) scene.battery_charging = json_truthy(*v);
   if (const json* v = find_key(data, "clippingEnabled"); !v || v->is_null()) {
     scene.clipping_enabled = true;
   } else if (v->is_boolean()) {
     scene.clipping_enabled = v->get<bool>();
   }
   if (const json* v = find_key(data, "micGain")) {
-    if (const auto gain = to_real(*v)) scene.mic_gain = std::clamp(*gain, 0.0, 6.0);
+    if (const auto gain = json_real(*v)) scene.mic_gain = std::clamp(*gain, 0.0, 6.0);
   }
 }
 

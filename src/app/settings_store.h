@@ -23,6 +23,10 @@ void _save_sim_settings(const nlohmann::json& data);
 // Read-modify-write of one key, the path every writer takes. Throws like _save_sim_settings.
 void _save_sim_setting(const std::string& key, const nlohmann::json& value);
 
+// The same for writers whose change stays in effect when the file cannot be written:
+// only its survival across a restart is lost.
+void persist_sim_setting(const std::string& key, const nlohmann::json& value);
+
 // Applies the stored device state under the scene lock. Each key stands alone: a value
 // that cannot be converted is skipped and the others still apply.
 void _apply_sim_settings_to_scene(const nlohmann::json& data, Scene& scene);

@@ -11,11 +11,11 @@
 
 #include "protocol/camera_request.h"
 #include "protocol/util.h"
+#include "scene/projection_math.h"
 
 namespace ostrelws {
 
 using FrameMetadata = std::array<uint32_t, 8>;
-using Quaternion = std::array<double, 4>;  // x, y, z, w
 
 FrameMetadata frame_metadata(const CamMode& mode, const SnapRequest& request, const Quaternion& quat,
                              double now_ms = wall_time_s() * 1000.0);

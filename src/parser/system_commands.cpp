@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <optional>
 
 #include <zlib.h>
@@ -16,6 +15,7 @@
 #include "protocol/debug_log.h"
 #include "protocol/util.h"
 #include "protocol/vocabulary.h"
+#include "scene/cache_persistence.h"
 #include "scene/scene.h"
 #include "scene/stock_fonts.h"
 #include "scene/system_state.h"
@@ -32,27 +32,6 @@ uint32_t crc_of(ByteView bytes) {
   return static_cast<uint32_t>(crc32(0L, bytes.data(), static_cast<uInt>(bytes.size())));
 }
 
-// Cache files of a slot ("image_3.bin", "font_3.bin" and the font's CRC) or of every slot.
-void remove_cache_files(std::optional<int> slot) {
-  const std::filesystem::path dir = "cache";
-  std::error_code ec;
-  if (slot) {
-    for (const char* name : {"image_{}.bin", "font_{}.bin", "font_{}.crc"}) {
-      std::filesystem::remove(dir / fmt::format(fmt::runtime(name), *slot), ec);
-    }
-    return;
-  }
-  if (!std::filesystem::is_directory(dir, ec)) return;
-  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
-    const std::string name = entry.path().filename().string();
-    const bool cached = (name.starts_with("image_") || name.starts_with("font_")) && name.ends_with(".bin");
-    const bool font_crc = name.starts_with("font_") && name.ends_with(".crc");
-    if (cached || font_crc) {
-      std::filesystem::remove(entry.path(), ec);
-    }
-  }
-}
-
 void clear_cache(Scene& scene, int slot) {
   if (slot == CLEAR_ALL_SLOTS) {
     _dlog("CMD SYSTEM_INFO CACHEINFO: CLEAR ALL_SLOTS");
@@ -66,7 +45,7 @@ void clear_cache(Scene& scene, int slot) {
     scene.decoded_fonts.clear();
     scene.uploads.clear();
     scene.cache_to_target.clear();
-    remove_cache_files(std::nullopt);
+    remove_cache_files();
     return;
   }
   scene._cache_images.erase(slot);

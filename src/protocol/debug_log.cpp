@@ -24,7 +24,9 @@ Subscribers& subscribers() {
   return s;
 }
 
-std::string timestamp_now() {
+}  // namespace
+
+std::string log_time_text() {
   const auto now = std::chrono::system_clock::now();
   const std::time_t secs = std::chrono::system_clock::to_time_t(now);
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
@@ -35,15 +37,13 @@ std::string timestamp_now() {
   return fmt::format("{}.{:03d}", hms, static_cast<int>(ms));
 }
 
-}  // namespace
-
 LogSwitches& log_switches() {
   static LogSwitches switches;
   return switches;
 }
 
 void _dlog(std::string_view msg) {
-  const std::string line = fmt::format("[{}] {}", timestamp_now(), msg);
+  const std::string line = fmt::format("[{}] {}", log_time_text(), msg);
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fputc('\n', stdout);
   std::fflush(stdout);

@@ -25,6 +25,9 @@ LogSwitches& log_switches();
 
 void _dlog(std::string_view msg);
 
+// Local time as the log stamps it: "HH:MM:SS.mmm".
+std::string log_time_text();
+
 using LogSubscriber = std::function<void(const std::string& line)>;
 // Returns a handle for unsubscribe_logs; subscribers run on the logging thread.
 int subscribe_logs(LogSubscriber callback);

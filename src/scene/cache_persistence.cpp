@@ -178,6 +178,21 @@ void save_cache(const Scene& scene, std::optional<int> slot, std::optional<int> 
   for (const auto& [font_slot, data] : scene._cache_fonts) save_font(scene, font_slot);
 }
 
+void remove_cache_files(std::optional<int> slot) {
+  std::error_code ec;
+  if (slot) {
+    for (const auto& [prefix, typ] : KINDS) fs::remove(cache_file(prefix, *slot, DATA_SUFFIX), ec);
+    fs::remove(cache_file(FONT_PREFIX, *slot, CRC_SUFFIX), ec);
+    return;
+  }
+  for (fs::directory_iterator it(CACHE_DIR, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    const bool cached = slot_part(name, IMAGE_PREFIX) || slot_part(name, FONT_PREFIX);
+    const bool font_crc = name.starts_with(FONT_PREFIX) && name.ends_with(CRC_SUFFIX);
+    if (cached || font_crc) fs::remove(it->path(), ec);
+  }
+}
+
 void load_cache(Scene& scene) {
   const fs::path dir = CACHE_DIR;
   std::error_code ec;

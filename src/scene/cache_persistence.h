@@ -19,6 +19,10 @@ inline constexpr std::size_t MAX_CACHE_FILE_BYTES = 16u << 20;
 // slot is never written. Each file is replaced atomically. Throws when a write fails.
 void save_cache(const Scene& scene, std::optional<int> slot = std::nullopt, std::optional<int> typ = std::nullopt);
 
+// Deletes the files of one slot (image, font and the font's CRC), or of every slot; other
+// files of the folder stay. Missing files are skipped.
+void remove_cache_files(std::optional<int> slot = std::nullopt);
+
 // Reads the folder into the caches (not the bindings); a missing folder loads nothing.
 // Files that cannot be read or whose slot is not a slot number are reported and skipped.
 void load_cache(Scene& scene);

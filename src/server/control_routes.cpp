@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "app/json_values.h"
 #include "protocol/packets.h"
 #include "scene/scene.h"
 #include "server/glasses_controls.h"
@@ -29,22 +30,11 @@ const json* field(const Request& req, const char* key) {
   return it == req.json.end() ? nullptr : &*it;
 }
 
-// Like float(): numbers, booleans and numeric texts.
+// Like float() on a request value: booleans count as 0 and 1.
 std::optional<double> to_number(const json* v) {
   if (!v) return std::nullopt;
   if (v->is_boolean()) return v->get<bool>() ? 1.0 : 0.0;
-  if (v->is_number()) return v->get<double>();
-  if (v->is_string()) {
-    const std::string s = v->get<std::string>();
-    const auto first = s.find_first_not_of(" \t");
-    if (first == std::string::npos) return std::nullopt;
-    double d = 0;
-    const char* begin = s.data() + first;
-    const char* end = s.data() + s.find_last_not_of(" \t") + 1;
-    const auto [ptr, ec] = std::from_chars(begin, end, d);
-    if (ec == std::errc() && ptr == end) return d;
-  }
-  return std::nullopt;
+  return json_real(*v);
 }
 
 std::optional<int> to_int(const std::string& text) {

@@ -1,10 +1,10 @@
 #include "server/glasses_controls.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <stdexcept>
 
+#include "app/json_values.h"
 #include "app/settings_store.h"
 #include "protocol/packets.h"
 #include "protocol/util.h"
@@ -21,48 +21,14 @@ namespace {
 
 constexpr double MAX_LUX = 40000.0;
 
-void persist(const std::string& key, const nlohmann::json& value) {
-  try {
-    _save_sim_setting(key, value);
-  } catch (const std::exception&) {
-    // The change stays in effect; only its survival across a restart is lost.
-  }
-}
-
-// Like int(): numbers truncate toward zero, texts must hold a whole number.
+// Like int() on a request value: booleans count as 0 and 1.
 int to_level(const nlohmann::json& v) {
-  if (v.is_boolean()) return v.get<bool>() ? 1 : 0;
-  if (v.is_number_integer()) return static_cast<int>(std::clamp<int64_t>(v.get<int64_t>(), -1000, 1000));
-  if (v.is_number()) {
-    const double d = v.get<double>();
-    if (!std::isfinite(d)) throw std::invalid_argument("battery level is not a finite number");
-    return static_cast<int>(std::clamp(std::trunc(d), -1000.0, 1000.0));
-  }
-  if (v.is_string()) {
-    std::string s = v.get<std::string>();
-    const auto first = s.find_first_not_of(" \t");
-    const auto last = s.find_last_not_of(" \t");
-    if (first != std::string::npos) s = s.substr(first, last - first + 1);
-    if (!s.empty() && s[0] == '+') s.erase(0, 1);
-    int64_t n = 0;
-    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
-    if (ec == std::errc() && end == s.data() + s.size() && !s.empty()) {
-      return static_cast<int>(std::clamp<int64_t>(n, -1000, 1000));
-    }
-  }
-  throw std::invalid_argument("battery level must be a whole number");
+  const auto n = v.is_boolean() ? std::optional<double>(v.get<bool>() ? 1 : 0) : json_whole(v);
+  if (!n) throw std::invalid_argument("battery level must be a whole number");
+  return static_cast<int>(std::clamp(*n, 0.0, 100.0));
 }
 
 }  // namespace
-
-bool json_truthy(const nlohmann::json& value) {
-  if (value.is_null()) return false;
-  if (value.is_boolean()) return value.get<bool>();
-  if (value.is_number()) return value.get<double>() != 0.0;
-  if (value.is_string()) return !value.get_ref<const std::string&>().empty();
-  if (value.is_array() || value.is_object()) return !value.empty();
-  return true;
-}
 
 int _compute_auto_brightness_from_ambient(double lux, double gain) {
   const double a = std::isnan(lux) ? 0.0 : std::clamp(lux, 0.0, MAX_LUX);
@@ -78,7 +44,7 @@ asio::awaitable<BatteryState> _apply_battery(AppState& app, const nlohmann::json
   const bool has_level = level && !level->is_null();
   const bool has_charging = charging && !charging->is_null();
   const std::optional<int> new_level =
-      has_level ? std::optional<int>(std::clamp(to_level(*level), 0, 100)) : std::nullopt;
+      has_level ? std::optional<int>(to_level(*level)) : std::nullopt;
   BatteryState state{};
   Bytes status;
   {
@@ -88,8 +54,8 @@ asio::awaitable<BatteryState> _apply_battery(AppState& app, const nlohmann::json
     state = {scene.battery_level, scene.battery_charging};
     status = make_current_system_status(scene);
   }
-  if (new_level) persist("battery_level", state.level);
-  if (has_charging) persist("battery_charging", state.charging);
+  if (new_level) persist_sim_setting("battery_level", state.level);
+  if (has_charging) persist_sim_setting("battery_charging", state.charging);
   co_await broadcast_to_phones(app, std::move(status));
   co_return state;
 }
@@ -141,7 +107,7 @@ double _apply_ambient(AppState& app, double lux) {
     std::lock_guard lock(app.scene.lock);
     app.scene.ambient_lux = applied;
   }
-  persist("ambientLux", applied);
+  persist_sim_setting("ambientLux", applied);
   return applied;
 }
 

@@ -11,9 +11,6 @@
 
 namespace ostrelws {
 
-// Truth of a JSON request value: false, null, 0, "" and empty arrays or objects are false.
-bool json_truthy(const nlohmann::json& value);
-
 // Brightness 1..255 for an ambient light level and the phone's gain.
 int _compute_auto_brightness_from_ambient(double lux, double gain);
 

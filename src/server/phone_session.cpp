@@ -1,7 +1,6 @@
 #include "server/phone_session.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <typeinfo>
@@ -86,22 +85,13 @@ uint32_t ack_misc(ByteView ack) {
   return ack[3] | (ack[4] << 8) | (ack[5] << 16) | (static_cast<uint32_t>(ack[6]) << 24);
 }
 
-std::string local_hms_ms() {
-  const double now = wall_time_s();
-  const std::time_t secs = static_cast<std::time_t>(now);
-  std::tm local{};
-  localtime_r(&secs, &local);
-  return fmt::format("{:02d}:{:02d}:{:02d}.{:03d}", local.tm_hour, local.tm_min, local.tm_sec,
-                     static_cast<int>((now - std::floor(now)) * 1000));
-}
-
 void log_transmit(ByteView data) {
   if (!log_switches().LOG_TX) return;
   const int op = data[0];
   const bool wanted = packet_log_switch(op) || (op == IN_OPCODE_TICK && data.size() > 1 && data[1] < 5) ||
                       op == IN_OPCODE_SYSTEM_STATUS || op == IN_OPCODE_CACHE_STATUS ||
                       op == IN_OPCODE_STATUS_ACK;
-  if (wanted) _dlog(fmt::format("[{}] TX_BIN {} hex={}", local_hms_ms(), decode_tx_bin(data), to_hex(data)));
+  if (wanted) _dlog(fmt::format("[{}] TX_BIN {} hex={}", log_time_text(), decode_tx_bin(data), to_hex(data)));
 }
 
 // The greeting's cache list: the calibration blob first, then what the phone uploaded.
@@ -424,10 +414,7 @@ awaitable<void> PhoneSession::_act_on(Reply reply) {
       std::lock_guard lock(scene.lock);
       scene.brightness = value;
     }
-    try {
-      _save_sim_setting("brightness", value);
-    } catch (const std::exception&) {
-    }
+    persist_sim_setting("brightness", value);
   } else if (auto* ev = std::get_if<EvSessionParams>(&reply)) {
     tick_interval_s_ = std::max(0.001, ev->tick_ms / 1000.0);
     if (cmds_or_rx()) {

@@ -77,16 +77,10 @@ void register_settings_routes(http::Router& router, ServerContext& ctx) {
             std::lock_guard lock(app.scene.lock);
             app.scene.fail_ota = fail->get<bool>();
           }
-          try {
-            _save_sim_setting("failOta", fail->get<bool>());
-          } catch (const std::exception&) {
-          }
+          persist_sim_setting("failOta", fail->get<bool>());
         }
         if (bg) {
-          try {
-            _save_sim_setting("bgVideoEnabled", bg->get<bool>());
-          } catch (const std::exception&) {
-          }
+          persist_sim_setting("bgVideoEnabled", bg->get<bool>());
         }
 
         Bytes status;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "parser/cache_active.h"
+#include "glasses_fixture.h"
 #include "parser/stream_parser.h"
 #include "phone_commands.h"
 #include "protocol/vocabulary.h"
@@ -18,20 +19,12 @@ namespace {
 using namespace phone;
 using M3 = std::array<double, 9>;
 
-constexpr uint16_t ID = 5;
+using test::ID;
 constexpr uint8_t FLAGS_3x3 = 0;
 constexpr uint8_t FLAGS_4x4 = MAT_FLAG_4x4;
 constexpr M3 IDENTITY3 = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 
-struct Glasses {
-  Scene scene;
-  StreamParser parser{scene};
-
-  DrawObject& add(int type) {
-    parser.feed(add_object(type, ID, DRAW_OBJ_ID_INVALID));
-    return scene.objects.at(ID);
-  }
-};
+using test::Glasses;
 
 TEST(MatrixCommand, BuildsTheMatrixTheViewerDraws) {
   struct Case {

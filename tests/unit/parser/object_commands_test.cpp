@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "log_capture.h"
+#include "glasses_fixture.h"
 #include "parser/stream_parser.h"
 #include "phone_commands.h"
 #include "protocol/packets.h"
@@ -21,22 +22,14 @@ namespace {
 
 using namespace phone;
 
-constexpr uint16_t ID = 5;
+using test::ID;
 constexpr uint16_t MISSING = 77;
 constexpr size_t ROOT_PLACEHOLDERS = 5;
 
 // A set_xy(ID, 3, 4) that must still run after the command under test.
 const Bytes PROBE = set_xy(ID, 3, 4);
 
-struct Glasses {
-  Scene scene;
-  StreamParser parser{scene};
-
-  DrawObject& add(int type, uint16_t id = ID, uint16_t after = DRAW_OBJ_ID_INVALID) {
-    parser.feed(add_object(type, id, after));
-    return scene.objects.at(id);
-  }
-};
+using test::Glasses;
 
 TEST(ObjectCommands, PropertiesAreStoredAsReceived) {
   struct Case {

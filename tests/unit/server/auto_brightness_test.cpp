@@ -22,15 +22,5 @@ TEST(AutoBrightness, CurveExamples) {
   }
 }
 
-TEST(JsonTruth, FollowsJsonFalsiness) {
-  using nlohmann::json;
-  for (const json& v : {json(false), json(nullptr), json(0), json(0.0), json(""), json::array(), json::object()}) {
-    EXPECT_FALSE(json_truthy(v)) << v.dump();
-  }
-  for (const json& v : {json(true), json(1), json(-0.5), json("no"), json::array({0}), json({{"a", 0}})}) {
-    EXPECT_TRUE(json_truthy(v)) << v.dump();
-  }
-}
-
 }  // namespace
 }  // namespace ostrelws

@@ -1,0 +1,25 @@
+#pragma once
+// A scene and the parser that feeds it, with a shortcut to place one object.
+#include <cstdint>
+
+#include "parser/stream_parser.h"
+#include "phone_commands.h"
+#include "protocol/vocabulary.h"
+#include "scene/scene.h"
+
+namespace ostrelws::test {
+
+// The object the command tables address.
+inline constexpr uint16_t ID = 5;
+
+struct Glasses {
+  Scene scene;
+  StreamParser parser{scene};
+
+  DrawObject& add(int type, uint16_t id = ID, uint16_t after = DRAW_OBJ_ID_INVALID) {
+    parser.feed(phone::add_object(type, id, after));
+    return scene.objects.at(id);
+  }
+};
+
+}  // namespace ostrelws::test
