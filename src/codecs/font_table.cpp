@@ -1,0 +1,1 @@
+#include "codecs/font_table.h"

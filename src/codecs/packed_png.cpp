@@ -1,0 +1,1 @@
+#include "codecs/packed_png.h"

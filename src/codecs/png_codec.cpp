@@ -1,0 +1,1 @@
+#include "codecs/png_codec.h"

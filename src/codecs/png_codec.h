@@ -1,0 +1,18 @@
+#pragma once
+// PNG encoding of raw pixel buffers without exposing the image library to callers.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace ostrelws {
+
+// rgba: width x height x 4 bytes, row-major, R G B A order. zlib_level 0..9.
+std::string encode_png_rgba(const uint8_t* rgba, int width, int height, int zlib_level = 3);
+// rgb: width x height x 3 bytes, R G B order.
+std::string encode_png_rgb(const uint8_t* rgb, int width, int height, int zlib_level = 3);
+
+// Decodes PNG/JPEG (and the other formats the image library knows) and re-encodes as
+// PNG; trailing bytes after a PNG's IEND are ignored. Throws std::runtime_error.
+std::string transcode_to_png(std::string_view image_bytes);
+
+}  // namespace ostrelws

@@ -1,0 +1,1 @@
+#include "codecs/sif2_font.h"

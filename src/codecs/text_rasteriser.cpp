@@ -1,0 +1,1 @@
+#include "codecs/text_rasteriser.h"

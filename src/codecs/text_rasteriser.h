@@ -1,0 +1,25 @@
+#pragma once
+// One line of text drawn with a SIF2 font into a transparent PNG, with the offset of the
+// picture's top-left from the text's anchor point.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace ostrelws {
+
+struct RenderedText {
+  std::string png;  // empty: nothing drawable
+  double dx = 0.0;
+  double dy = 0.0;
+};
+
+// Bounds on what one request may ask for; beyond them the result is empty.
+inline constexpr int TEXT_MAX_IMAGE_SIDE = 8192;
+inline constexpr std::size_t TEXT_MAX_CODE_POINTS = 4096;
+
+// font_bytes: a SIF2 file; text: UTF-8; argb: colour 0xAARRGGBB. A font that does not
+// parse gives an empty result.
+RenderedText render_text_png(std::string_view font_bytes, std::string_view text, double scale,
+                             int alignment, uint32_t argb);
+
+}  // namespace ostrelws
