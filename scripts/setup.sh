@@ -11,6 +11,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev
   libfreetype-dev fonts-dejavu-core
+  chromium
 )
 
 missing=()

@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/echo_mode.h"
+#include "app/render_queue.h"
 #include "protocol/bytes.h"
 #include "scene/scene.h"
 
@@ -25,6 +26,9 @@ namespace ostrelws {
 
 class PhoneSession;
 class StreamParser;
+namespace http {
+class WebSocket;
+}
 
 inline constexpr std::string_view SIMULATOR_VERSION = "0.2.0";
 inline constexpr double TICK_INTERVAL_S = 0.045;
@@ -41,6 +45,7 @@ struct AppState {
   std::atomic<bool> camera_bg_active{false};
   std::optional<Bytes> camera_bg_frame;  // last forwarded JPEG
   std::atomic<int64_t> camera_bg_seq{0};
+  std::set<std::shared_ptr<http::WebSocket>> ws_view_clients;  // open /view pages
   int viewer_client_count = 0;
   std::optional<std::string> web_url;
   bool release_ui = false;
@@ -56,6 +61,10 @@ struct AppState {
   std::shared_ptr<const nlohmann::ordered_json> last_snapshot;  // null: rebuild
 
   std::set<std::shared_ptr<PhoneSession>> ws_phone_clients;
+  // Peer addresses of ws_phone_clients, kept in step with it for worker threads (the
+  // snapshot's phone connect address) that may not walk the set.
+  std::mutex phone_peers_mutex;
+  std::vector<std::string> phone_peers;
   int64_t phone_session_seq = 0;
   int64_t active_phone_session_id = 0;
 
@@ -68,6 +77,8 @@ struct AppState {
   std::atomic<bool> playback_paused{true};
   double playback_speed = 1.0;
   std::unique_ptr<StreamParser> playback_parser;
+  RenderQueue render_queue;
+  std::atomic<int64_t> view_frames_dropped{0};  // /view frames not sent within their limit
   double playback_next_delay = 0.0;
   double playback_next_ts = 0.0;
 
@@ -75,6 +86,8 @@ struct AppState {
   int64_t _snapshot_lock_misses = 0;
   int64_t _snapshot_diag_count = 0;
   int64_t _empty_snapshot_count = 0;
+
+  std::atomic<int64_t> text_inflight{0};  // text renders queued or running
 
   std::atomic<EchoMode> echo_mode{EchoMode::off};
   std::atomic<double> aec_delay_ms{80.0};

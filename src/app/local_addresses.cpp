@@ -10,6 +10,7 @@
 
 #include "app/address_parsers.h"
 #include "app/run_command.h"
+#include "protocol/util.h"
 
 namespace ostrelws {
 
@@ -46,10 +47,6 @@ std::optional<std::string> default_route_address() {
   }
   ::close(fd);
   return out;
-}
-
-double monotonic_s() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 // Up to the third dot: the /24 of a dotted quad.

@@ -26,6 +26,8 @@ bool is_executable_file(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
+}  // namespace
+
 // Resolved before fork: the child may only make async-signal-safe calls, and a PATH
 // search allocates.
 std::optional<std::string> find_program(const std::string& name) {
@@ -41,6 +43,8 @@ std::optional<std::string> find_program(const std::string& name) {
     dirs.remove_prefix(colon + 1);
   }
 }
+
+namespace {
 
 int remaining_ms(Clock::time_point deadline) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();

@@ -1,5 +1,6 @@
 #pragma once
-// PNG encoding of raw pixel buffers without exposing the image library to callers.
+// PNG encoding of raw pixel buffers, and re-encoding of other pictures as PNG, without
+// exposing the image library to callers.
 #include <cstdint>
 #include <string>
 #include <string_view>

@@ -4,7 +4,8 @@
 
 namespace ostrelws::http {
 
-AsyncLock::AsyncLock(const boost::asio::any_io_executor& executor) : tokens_(executor, 1) {}
+AsyncLock::AsyncLock(const boost::asio::any_io_executor& executor, std::size_t holders)
+    : tokens_(executor, holders) {}
 
 AsyncLock::Guard::~Guard() {
   if (lock_ != nullptr) {

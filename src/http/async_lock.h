@@ -1,6 +1,8 @@
 #pragma once
 // A mutex for coroutines on one event loop: waiters queue in arrival order and the
 // holder's guard releases on scope exit, also when the holder is cancelled or throws.
+#include <cstddef>
+
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/experimental/channel.hpp>
@@ -9,7 +11,8 @@ namespace ostrelws::http {
 
 class AsyncLock {
  public:
-  explicit AsyncLock(const boost::asio::any_io_executor& executor);
+  // holders > 1 makes it a gate that lets that many guards in at once.
+  explicit AsyncLock(const boost::asio::any_io_executor& executor, std::size_t holders = 1);
 
   class Guard {
    public:
@@ -27,7 +30,7 @@ class AsyncLock {
   boost::asio::awaitable<Guard> acquire();
 
  private:
-  // Holding the lock is having put the one token into a channel of capacity one.
+  // Holding the lock is having put a token into a channel whose capacity is the holder count.
   boost::asio::experimental::channel<void(boost::system::error_code)> tokens_;
 };
 

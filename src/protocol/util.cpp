@@ -4,6 +4,7 @@
 #include <array>
 #include <chrono>
 
+#include <fmt/format.h>
 #include <openssl/evp.h>
 
 namespace ostrelws {
@@ -30,6 +31,13 @@ std::string _short_digest(ByteView bytes) {
   return to_hex(ByteView(md.data(), 8));
 }
 
+std::string _md5_hex(ByteView bytes) {
+  std::array<uint8_t, EVP_MAX_MD_SIZE> md{};
+  unsigned int md_len = 0;
+  EVP_Digest(bytes.data(), bytes.size(), md.data(), &md_len, EVP_md5(), nullptr);
+  return to_hex(ByteView(md.data(), md_len));
+}
+
 std::string_view _mime_from_image_bytes(ByteView bytes) {
   static constexpr std::array<uint8_t, 8> PNG_SIGNATURE{0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
   if (bytes.size() >= PNG_SIGNATURE.size() && std::equal(PNG_SIGNATURE.begin(), PNG_SIGNATURE.end(), bytes.begin())) {
@@ -37,6 +45,16 @@ std::string_view _mime_from_image_bytes(ByteView bytes) {
   }
   if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8) return "image/jpeg";
   return "application/octet-stream";
+}
+
+std::string real_text(double value) {
+  std::string text = fmt::format("{}", value);
+  if (text.find_first_of(".eEn") == std::string::npos) text += ".0";  // n: nan and inf
+  return text;
+}
+
+double monotonic_s() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 double wall_time_s() {

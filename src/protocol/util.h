@@ -11,12 +11,21 @@ namespace ostrelws {
 
 // First 16 lower-case hex characters of the SHA-256: names texture content.
 std::string _short_digest(ByteView bytes);
+// Full MD5 in lower-case hex: a cache key, not a security measure.
+std::string _md5_hex(ByteView bytes);
 
 // "image/png", "image/jpeg" or "application/octet-stream", from the leading bytes.
 std::string_view _mime_from_image_bytes(ByteView bytes);
 
+// Shortest text that reads back as the same double, always with a point or exponent
+// ("-50.0", "0.1", "1e+16"), the way the phone-side tools print reals.
+std::string real_text(double value);
+
 // Wall-clock seconds since 1970.
 double wall_time_s();
+
+// Seconds on the steady clock: for intervals, never for dates.
+double monotonic_s();
 
 // Folder of the running executable; read-only data lives beside it.
 std::filesystem::path program_dir();

@@ -42,7 +42,7 @@ struct VhudProjection {
   Mat44 proj_matrix;
   Mat44 vp_matrix;
 
- private:
+  // Clip-space point to display pixels (perspective divide and viewport mapping).
   Point2 _display_point(const Vec4& clip) const;
 };
 

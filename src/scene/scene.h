@@ -27,7 +27,7 @@
 
 namespace ostrelws {
 
-struct Sif2Font;
+class Sif2Font;
 
 class Scene {
  public:

@@ -1,5 +1,6 @@
 #include "server/control_routes.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -35,6 +36,20 @@ std::optional<double> to_number(const json* v) {
   if (!v) return std::nullopt;
   if (v->is_boolean()) return v->get<bool>() ? 1.0 : 0.0;
   return json_real(*v);
+}
+
+// A missing value takes its default; a value that is no number makes the whole reading invalid.
+std::optional<std::array<double, 4>> quaternion_of(const Request& req) {
+  std::array<double, 4> q{0.0, 0.0, 0.0, 1.0};
+  const char* keys[] = {"x", "y", "z", "w"};
+  for (std::size_t i = 0; i < q.size(); ++i) {
+    const json* value = field(req, keys[i]);
+    if (value == nullptr) continue;
+    const auto number = to_number(value);
+    if (!number) return std::nullopt;
+    q[i] = *number;
+  }
+  return q;
 }
 
 std::optional<int> to_int(const std::string& text) {
@@ -124,6 +139,16 @@ void register_control_routes(http::Router& router, ServerContext& ctx) {
         }
         co_return Response::json(
             {{"status", "ok"}, {"ambientLux", applied}, {"autoBrightnessEnabled", auto_on}, {"brightness", brightness}});
+      },
+      json_body);
+
+  router.add(
+      "POST", "/sensors",
+      [&app](Request& req) -> asio::awaitable<Response> {
+        if (auto r = locked(app)) co_return *r;
+        const auto q = quaternion_of(req);
+        if (!q) co_return Response::json({{"status", "error"}, {"error", "Invalid quaternion"}});
+        co_return Response::json(co_await _apply_quaternion(app, (*q)[0], (*q)[1], (*q)[2], (*q)[3]));
       },
       json_body);
 

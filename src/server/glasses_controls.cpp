@@ -64,6 +64,20 @@ asio::awaitable<int> _apply_power_button(AppState& app, bool pressed) {
   co_return co_await broadcast_to_phones(app, make_in_input_event(DEV_TYPE_POWER_BTN, 0, pressed));
 }
 
+asio::awaitable<nlohmann::json> _apply_quaternion(AppState& app, double x, double y, double z, double w) {
+  {
+    std::lock_guard lock(app.scene.lock);
+    if (app.scene.enabled_devices.count(DEV_TYPE_QUAT) == 0) {
+      co_return nlohmann::json{{"status", "ignored"}, {"reason", "disabled"}};
+    }
+    app.scene.sim_quat = {x, y, z, w};
+  }
+  // The sensor's clock: milliseconds since 1970, low 24 bits.
+  const auto stamp = static_cast<int64_t>(wall_time_s() * 1000.0) & 0xFFFFFF;
+  const int delivered = co_await broadcast_to_phones(app, make_in_sensor_event(DEV_TYPE_QUAT, stamp, x, y, z, w, 1));
+  co_return nlohmann::json{{"status", "ok"}, {"delivered_to", delivered}};
+}
+
 asio::awaitable<bool> _apply_display_state(AppState& app, bool on) {
   {
     std::lock_guard lock(app.scene.lock);

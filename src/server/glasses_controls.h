@@ -30,6 +30,8 @@ boost::asio::awaitable<bool> _apply_display_broadcast(AppState& app);
 double _apply_ambient(AppState& app, double lux);
 boost::asio::awaitable<void> _broadcast_ambient_and_auto_brightness(AppState& app, bool send_ambient);
 boost::asio::awaitable<void> _broadcast_system_power(AppState& app, uint32_t system_on_state);
+// Stores the head orientation and tells the phones, when the phone has the sensor on.
+boost::asio::awaitable<nlohmann::json> _apply_quaternion(AppState& app, double x, double y, double z, double w);
 // Clears the scene and drops every phone; connections are refused until power on.
 boost::asio::awaitable<void> power_off(AppState& app);
 

@@ -1,7 +1,6 @@
 #include "server/link_pacer.h"
 
 #include <algorithm>
-#include <chrono>
 
 namespace ostrelws {
 
@@ -14,10 +13,6 @@ double LinkPacer::reserve(std::size_t bytes, double now) {
   last = now;
   tokens -= static_cast<double>(bytes);
   return tokens < 0 ? -tokens / rate : 0.0;
-}
-
-double monotonic_s() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 }  // namespace ostrelws

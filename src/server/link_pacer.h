@@ -17,7 +17,4 @@ struct LinkPacer {
   double reserve(std::size_t bytes, double now);
 };
 
-// Monotonic seconds, the pacer's clock.
-double monotonic_s();
-
 }  // namespace ostrelws

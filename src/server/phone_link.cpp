@@ -45,6 +45,7 @@ asio::awaitable<int> broadcast_to_phones(AppState& app, Bytes data) {
     }
   }
   for (const auto& session : failed) app.ws_phone_clients.erase(session);
+  publish_phone_peers(app);
   _dlog(fmt::format("broadcast_to_phones: Completed. Sent to {} clients, {} disconnected", count, failed.size()));
   co_return count;
 }
@@ -57,8 +58,15 @@ asio::awaitable<void> _disconnect_all_phones(AppState& app) {
     } catch (const std::exception&) {
     }
     app.ws_phone_clients.erase(session);
+    publish_phone_peers(app);
   }
   app.scene.phone_connected = false;
+}
+
+void publish_phone_peers(AppState& app) {
+  std::vector<std::string> peers = phone_peer_addresses(app);
+  std::lock_guard lock(app.phone_peers_mutex);
+  app.phone_peers = std::move(peers);
 }
 
 std::vector<std::string> phone_peer_addresses(const AppState& app) {

@@ -18,6 +18,9 @@ boost::asio::awaitable<int> broadcast_to_phones(AppState& app, Bytes data);
 boost::asio::awaitable<void> _disconnect_all_phones(AppState& app);
 
 // Peer addresses of the connected phones, for the phone connect address.
+// Copies the peer addresses for readers off the event loop; called after every change
+// of the phone client set.
+void publish_phone_peers(AppState& app);
 std::vector<std::string> phone_peer_addresses(const AppState& app);
 
 }  // namespace ostrelws

@@ -142,6 +142,7 @@ awaitable<void> PhoneSession::run() {
     } catch (const std::exception&) {
     }
     app_.ws_phone_clients.erase(other);
+    publish_phone_peers(app_);
   }
 
   // A phone that connected while we were closing the others is newer and wins.
@@ -155,6 +156,7 @@ awaitable<void> PhoneSession::run() {
     std::lock_guard lock(app_.scene.lock);
     app_.scene.reset();
     app_.ws_phone_clients.insert(self);
+    publish_phone_peers(app_);
     app_.scene.phone_connected = true;
     app_.scene.frame_count = 0;
   }
@@ -579,6 +581,7 @@ void PhoneSession::_note_failed(ByteView data) {
 void PhoneSession::_teardown() {
   auto self = shared_from_this();
   app_.ws_phone_clients.erase(self);
+  publish_phone_peers(app_);
   const std::size_t left = app_.ws_phone_clients.size();
   app_.scene.phone_connected = left > 0;
   if (_is_active()) {

@@ -5,6 +5,10 @@
 #include <fstream>
 #include <thread>
 
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/cancellation_signal.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/signal_set.hpp>
@@ -28,6 +32,16 @@
 #include "server/server_context.h"
 #include "server/settings_routes.h"
 #include "server/status_routes.h"
+#include "server/viewer_sync.h"
+#include "viewer/cache_routes.h"
+#include "viewer/dashboard_routes.h"
+#include "viewer/render_pump.h"
+#include "viewer/scene_clock.h"
+#include "viewer/scene_control_routes.h"
+#include "viewer/snapshot_routes.h"
+#include "viewer/view_channel.h"
+#include "viewer/text_routes.h"
+#include "viewer/texture_routes.h"
 
 namespace ostrelws {
 
@@ -124,6 +138,21 @@ int run_simulator(int argc, const char* const* argv) {
   register_control_routes(router, ctx);
   register_settings_routes(router, ctx);
   register_status_routes(router, ctx);
+  register_viewer_sync(router, ctx);
+  TextRendering text_rendering(loop.get_executor());
+  register_dashboard_routes(router, app);
+  register_view_channel(router, app, workers);
+  register_snapshot_routes(router, app);
+  register_scene_control_routes(router, app);
+  register_texture_routes(router, app);
+  register_text_routes(router, app, text_rendering);
+  register_cache_routes(router, workers);
+
+  // The scene's own tasks: replay batches to the scene, and the clock while no page is open.
+  asio::cancellation_signal stop_render_pump;
+  asio::cancellation_signal stop_idle_clock;
+  asio::co_spawn(loop, run_render_pump(app), asio::bind_cancellation_slot(stop_render_pump.slot(), asio::detached));
+  asio::co_spawn(loop, run_no_viewer_clock(app), asio::bind_cancellation_slot(stop_idle_clock.slot(), asio::detached));
 
   http::Server server(loop, workers, router);
   try {
@@ -150,10 +179,13 @@ int run_simulator(int argc, const char* const* argv) {
     if (ec) return;
     _dlog("Shutting down");
     browser_timer.cancel();
+    stop_render_pump.emit(asio::cancellation_type::terminal);
+    stop_idle_clock.emit(asio::cancellation_type::terminal);
     server.stop();
   });
 
   loop.run();
+  text_rendering.pool.join();
   workers.join();
   return 0;
 }

@@ -101,7 +101,7 @@ export const TOUCH = Object.freeze({
 export const PROCESSOR = Object.freeze({ STM32: 4, BLE: 8, E3_CORE0: 12, E3_CORE1: 16, E3_SE: 20 });
 
 /** Special object ids. */
-export const OBJ_ID = Object.freeze({ INVALID: 0, ALL: 0xffff, ROOT_SCREEN: 0xfff0 });
+export const OBJ_ID = Object.freeze({ INVALID: 0, ALL: 0xffff, ROOT_SCREEN: 0xfff0, ROOT_OFFSCREEN_0: 0xfff1 });
 
 /** The firmware version the glasses report until told otherwise. */
 export const DEFAULT_FW_VERSION = Object.freeze([47, 32, 0, 0]);
@@ -267,6 +267,148 @@ export function setText(id, text, { fontSlot = 0, scale = 1, align = 0, nearest 
   b[5] = (align & 0x7f) | (nearest ? 0x80 : 0);
   b[6] = t.length;
   t.copy(b, 7);
+  return b;
+}
+
+/** SET_PEN(id, shape, line style, size in pixels): 6 bytes; shape and style share one byte. */
+export function setPen(id, { shape = 0, style = 0, size = 1 } = {}) {
+  const b = Buffer.alloc(6);
+  b[0] = OUT.SET_PEN;
+  b.writeUInt16LE(id & 0xffff, 1);
+  b[3] = ((shape & 0x0f) << 4) | (style & 0x0f);
+  b.writeInt16LE(toFx16(size), 4);
+  return b;
+}
+
+/**
+ * SET_POINTS(id, [[x, y], ...]) with the coordinates as fx16. Layout 'A' carries an 8-bit
+ * count (4 + 4n bytes), layout 'B' a 16-bit count after an unused byte (6 + 4n bytes).
+ */
+export function setPoints(id, points, { layout = 'A' } = {}) {
+  const head = layout === 'A' ? 4 : 6;
+  if (layout === 'A' && points.length > 0xff) throw new RangeError('layout A carries at most 255 points');
+  const b = Buffer.alloc(head + 4 * points.length);
+  b[0] = OUT.SET_POINTS;
+  b.writeUInt16LE(id & 0xffff, 1);
+  if (layout === 'A') b[3] = points.length;
+  else b.writeUInt16LE(points.length, 4);
+  points.forEach(([x, y], i) => {
+    b.writeInt16LE(toFx16(x), head + 4 * i);
+    b.writeInt16LE(toFx16(y), head + 4 * i + 2);
+  });
+  return b;
+}
+
+/** SET_TEXTURE(id, texture slot, flags, sprite rectangle in texture pixels): 13 bytes. */
+export function setTexture(id, slot, { flags = 0, sprite = [0, 0, 0, 0] } = {}) {
+  const b = Buffer.alloc(13);
+  b[0] = OUT.SET_TEXTURE;
+  b.writeUInt16LE(id & 0xffff, 1);
+  b[3] = slot & 0xff;
+  b[4] = flags & 0xff;
+  sprite.forEach((v, i) => b.writeUInt16LE(v & 0xffff, 5 + 2 * i));
+  return b;
+}
+
+/** SET_RECT(id, width, height, corner radius, flags byte): 10 bytes, sizes as fx16. */
+export function setRect(id, w, h, { radius = 0, flags = 0 } = {}) {
+  const b = Buffer.alloc(10);
+  b[0] = OUT.SET_RECT;
+  b.writeUInt16LE(id & 0xffff, 1);
+  b.writeInt16LE(toFx16(w), 3);
+  b.writeInt16LE(toFx16(h), 5);
+  b.writeInt16LE(toFx16(radius), 7);
+  b[9] = flags & 0xff;
+  return b;
+}
+
+/** SET_RADIAL(id, radius x, radius y, start angle, end angle): 11 bytes, all fx16. */
+export function setRadial(id, rx, ry, { a0 = 0, a1 = 0 } = {}) {
+  const b = Buffer.alloc(11);
+  b[0] = OUT.SET_RADIAL;
+  b.writeUInt16LE(id & 0xffff, 1);
+  [rx, ry, a0, a1].forEach((v, i) => b.writeInt16LE(toFx16(v), 3 + 2 * i));
+  return b;
+}
+
+/** SET_GRAD(id, size, second colour ARGB, angle, flags): 12 bytes. */
+export function setGrad(id, { size = 0, color2 = 0, angle = 0, flags = 0 } = {}) {
+  const b = Buffer.alloc(12);
+  b[0] = OUT.SET_GRAD;
+  b.writeUInt16LE(id & 0xffff, 1);
+  b.writeInt16LE(toFx16(size), 3);
+  b.writeUInt32LE(color2 >>> 0, 5);
+  b.writeInt16LE(toFx16(angle), 9);
+  b[11] = flags & 0xff;
+  return b;
+}
+
+export const MAT_FLAG = Object.freeze({ M4X4: 0x01, NO_VIEW_MAT: 0x20, TEXTURE_MAT: 0x40 });
+
+/**
+ * SET_MATRIX(id, elements, flags): elements is a sparse array of 9 (3 x 3) or 16 (4 x 4,
+ * MAT_FLAG.M4X4) row-major values; only the entries that are set are transmitted.
+ */
+export function setMatrix(id, elements, flags = 0) {
+  const count = flags & MAT_FLAG.M4X4 ? 16 : 9;
+  let mask = 0;
+  const values = [];
+  for (let i = 0; i < count; i++) {
+    if (elements[i] === undefined) continue;
+    mask |= 1 << i;
+    values.push(elements[i]);
+  }
+  const b = Buffer.alloc(6 + 4 * values.length);
+  b[0] = OUT.SET_MATRIX;
+  b.writeUInt16LE(id & 0xffff, 1);
+  b[3] = flags & 0xff;
+  b.writeUInt16LE(mask, 4);
+  values.forEach((v, i) => b.writeFloatLE(v, 6 + 4 * i));
+  return b;
+}
+
+/** SET_VEC(id, type, x, y, z): 16 bytes; type 2 adds the sprite size (24 bytes). */
+export function setVec(id, type, [x, y, z], spriteSize) {
+  const b = Buffer.alloc(type === 2 ? 24 : 16);
+  b[0] = OUT.SET_VEC;
+  b.writeUInt16LE(id & 0xffff, 1);
+  b[3] = type & 0xff;
+  [x, y, z].forEach((v, i) => b.writeFloatLE(v, 4 + 4 * i));
+  if (type === 2) spriteSize.forEach((v, i) => b.writeFloatLE(v, 16 + 4 * i));
+  return b;
+}
+
+/**
+ * SET_GEOMETRY(id, light id, inline mesh): vertices as flat x, y, z floats, optional
+ * u, v floats per vertex and 16-bit indices; size 0 (no mesh) leaves the cached one.
+ */
+export function setGeometry(id, { light = 0, vertices = [], uvs = [], indices = [] } = {}) {
+  let inline = Buffer.alloc(0);
+  if (vertices.length > 0) {
+    inline = Buffer.alloc(4 + 4 * (vertices.length + uvs.length) + 2 * indices.length);
+    inline.writeUInt16LE(vertices.length / 3, 0);
+    inline.writeUInt16LE((uvs.length ? 0x8000 : 0) | indices.length, 2);
+    let o = 4;
+    for (const f of [...vertices, ...uvs]) o = inline.writeFloatLE(f, o);
+    for (const i of indices) o = inline.writeUInt16LE(i, o);
+  }
+  const b = Buffer.alloc(7);
+  b[0] = OUT.SET_GEOMETRY;
+  b.writeUInt16LE(id & 0xffff, 1);
+  b.writeUInt16LE(light & 0xffff, 3);
+  b.writeUInt16LE(inline.length, 5);
+  return Buffer.concat([b, inline]);
+}
+
+/** USER_TEXTURE(texture slot, flags, offscreen buffer 0..3 or 127, width, height): 8 bytes. */
+export function userTexture(slot, { flags = 0, target, w, h }) {
+  const b = Buffer.alloc(8);
+  b[0] = OUT.USER_TEXTURE;
+  b[1] = slot & 0xff;
+  b[2] = flags & 0xff;
+  b[3] = target & 0xff;
+  b.writeUInt16LE(w & 0xffff, 4);
+  b.writeUInt16LE(h & 0xffff, 6);
   return b;
 }
 

@@ -228,6 +228,12 @@ export class Sim {
     return toReply(res);
   }
 
+  /** GET with the body as bytes: {status, headers, bytes}. */
+  async getBytes(p, headers = {}) {
+    const res = await fetch(`${this.baseUrl}${p}`, { headers, signal: AbortSignal.timeout(15000) });
+    return { status: res.status, headers: res.headers, bytes: Buffer.from(await res.arrayBuffer()) };
+  }
+
   getJson(p) {
     return this.request('GET', p);
   }

@@ -15,6 +15,17 @@ TEST(Util, ShortDigestIsTheSha256Prefix) {
   EXPECT_EQ(_short_digest({}), "e3b0c44298fc1c14");
 }
 
+TEST(Util, Md5HexIsTheFullDigest) {
+  EXPECT_EQ(_md5_hex(ascii("abc")), "900150983cd24fb0d6963f7d28e17f72");
+  EXPECT_EQ(_md5_hex({}), "d41d8cd98f00b204e9800998ecf8427e");
+}
+
+TEST(Util, RealTextKeepsAPoint) {
+  const std::pair<double, std::string_view> cases[] = {
+      {-50.0, "-50.0"}, {0.0, "0.0"}, {0.1, "0.1"}, {-12.5, "-12.5"}, {1e16, "1e+16"}};
+  for (const auto& [value, text] : cases) EXPECT_EQ(real_text(value), text) << value;
+}
+
 TEST(Util, MimeFromLeadingBytes) {
   struct Case {
     Bytes data;

@@ -1,0 +1,118 @@
+#include "server/viewer_sync.h"
+
+#include <exception>
+#include <string>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "app/json_values.h"
+#include "http/websocket.h"
+#include "protocol/debug_log.h"
+#include "server/glasses_controls.h"
+
+namespace ostrelws {
+
+namespace asio = boost::asio;
+using nlohmann::json;
+
+namespace {
+
+double real_or(const json& message, const char* key, double fallback) {
+  const auto it = message.find(key);
+  if (it == message.end() || it->is_null()) return fallback;
+  if (it->is_boolean()) return it->get<bool>() ? 1.0 : 0.0;
+  const auto value = json_real(*it);
+  if (!value) throw std::invalid_argument(fmt::format("{} is not a number", key));
+  return *value;
+}
+
+bool flag_or(const json& message, const char* key, bool fallback) {
+  const auto it = message.find(key);
+  return it == message.end() ? fallback : json_truthy(*it);
+}
+
+const json* optional_field(const json& message, const char* key) {
+  const auto it = message.find(key);
+  return it == message.end() ? nullptr : &*it;
+}
+
+// false when the type is unknown.
+asio::awaitable<bool> apply_sync_message(AppState& app, const std::string& type, const json& message) {
+  if (type == "hello") {
+  } else if (type == "battery") {
+    co_await _apply_battery(app, optional_field(message, "level"), optional_field(message, "charging"));
+  } else if (type == "ambient") {
+    _apply_ambient(app, real_or(message, "lux", 0.0));
+    co_await _broadcast_ambient_and_auto_brightness(app, true);
+  } else if (type == "power_button") {
+    co_await _apply_power_button(app, flag_or(message, "pressed", false));
+  } else if (type == "quaternion") {
+    co_await _apply_quaternion(app, real_or(message, "x", 0.0), real_or(message, "y", 0.0), real_or(message, "z", 0.0),
+                               real_or(message, "w", 1.0));
+  } else if (type == "display") {
+    co_await _apply_display_state(app, flag_or(message, "on", true));
+  } else {
+    co_return false;
+  }
+  co_return true;
+}
+
+asio::awaitable<void> serve_viewer_sync(AppState& app, std::shared_ptr<http::WebSocket> ws) {
+  for (;;) {
+    const auto message = co_await ws->receive();
+    if (message.kind == http::WebSocket::Message::Kind::Closed) break;
+    if (message.kind != http::WebSocket::Message::Kind::Text) continue;
+    json value;
+    try {
+      value = json::parse(message.data);
+    } catch (const std::exception& e) {
+      _dlog(fmt::format("VIEWER_SYNC: malformed JSON ignored: {}", e.what()));
+      continue;
+    }
+    if (!value.is_object()) {
+      _dlog("VIEWER_SYNC: non-object frame ignored");
+      continue;
+    }
+    const auto type_field = value.find("type");
+    const std::string type = type_field != value.end() && type_field->is_string() ? type_field->get<std::string>()
+                                                                                  : (type_field == value.end() ? "None" : type_field->dump());
+    try {
+      const bool known = co_await apply_sync_message(app, type, value);
+      if (!known) {
+        _dlog(fmt::format("VIEWER_SYNC: unknown type ignored: '{}'", type));
+      }
+    } catch (const std::exception& e) {
+      _dlog(fmt::format("VIEWER_SYNC: error applying '{}': {}", type, e.what()));
+    }
+  }
+}
+
+}  // namespace
+
+void _viewer_enter(AppState& app, std::string_view reason) {
+  ++app.viewer_client_count;
+  app.viewer_mode = app.viewer_client_count > 0;
+  _dlog(fmt::format("VIEWER_MODE: ON ({}) clients={}", reason, app.viewer_client_count));
+}
+
+void _viewer_exit(AppState& app, std::string_view reason) {
+  app.viewer_client_count = std::max(0, app.viewer_client_count - 1);
+  app.viewer_mode = app.viewer_client_count > 0;
+  _dlog(fmt::format("VIEWER_MODE: {} ({}) clients={}", app.viewer_mode ? "ON" : "OFF", reason, app.viewer_client_count));
+}
+
+void register_viewer_sync(http::Router& router, ServerContext& ctx) {
+  router.add_websocket("/viewer_sync", [&ctx](std::shared_ptr<http::WebSocket> ws, http::Request&) -> asio::awaitable<void> {
+    _viewer_enter(ctx.app, "viewer_sync connect");
+    try {
+      co_await serve_viewer_sync(ctx.app, std::move(ws));
+    } catch (...) {
+      _viewer_exit(ctx.app, "viewer_sync disconnect");
+      throw;
+    }
+    _viewer_exit(ctx.app, "viewer_sync disconnect");
+  });
+}
+
+}  // namespace ostrelws

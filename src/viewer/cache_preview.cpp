@@ -1,0 +1,97 @@
+#include "viewer/cache_preview.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <exception>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <stdexcept>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "codecs/font_table.h"
+#include "codecs/png_codec.h"
+#include "codecs/sif2_font.h"
+#include "scene/cache_persistence.h"
+
+namespace ostrelws {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string normalised_kind(const std::string& kind) {
+  const auto first = std::find_if_not(kind.begin(), kind.end(), [](unsigned char c) { return std::isspace(c); });
+  const auto last = std::find_if_not(kind.rbegin(), kind.rend(), [](unsigned char c) { return std::isspace(c); }).base();
+  std::string text = first < last ? std::string(first, last) : std::string();
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+std::optional<int> parse_slot(const std::string& text) {
+  int value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || value < 0 || value > 255) return std::nullopt;
+  return value;
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path.string());
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool is_fresh(const fs::path& preview, const fs::path& source) {
+  std::error_code ec;
+  const auto preview_time = fs::last_write_time(preview, ec);
+  if (ec) return false;
+  const auto source_time = fs::last_write_time(source, ec);
+  return !ec && preview_time >= source_time;
+}
+
+void write_file(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+}  // namespace
+
+CachePreview cache_preview(const std::string& kind_text, const std::string& slot_text) {
+  const std::string kind = normalised_kind(kind_text);
+  if (kind != "image" && kind != "font") return {400, "invalid kind", {}};
+  const auto slot = parse_slot(slot_text);
+  if (!slot) return {400, "invalid slot", {}};
+  const fs::path dir = CACHE_DIR;
+  std::error_code ec;
+  fs::create_directories(dir / "inspected", ec);
+
+  if (kind == "image") {
+    const fs::path source = dir / fmt::format("image_{}.bin", *slot);
+    const fs::path preview = dir / "inspected" / fmt::format("image_{}.png", *slot);
+    if (!fs::is_regular_file(source, ec)) return {404, "missing image cache slot", {}};
+    if (is_fresh(preview, source)) return {200, {}, preview};
+    try {
+      write_file(preview, transcode_to_png(read_file(source)));
+    } catch (const std::exception& e) {
+      return {500, fmt::format("decode failed: {}", e.what()), {}};
+    }
+    return {200, {}, preview};
+  }
+
+  const fs::path source = dir / fmt::format("font_{}.bin", *slot);
+  const fs::path preview = dir / "inspected" / fmt::format("font_{}_table.png", *slot);
+  if (!fs::is_regular_file(source, ec)) return {404, "missing font cache slot", {}};
+  if (is_fresh(preview, source)) return {200, {}, preview};
+  try {
+    Sif2Font font(read_file(source));
+    if (!render_font_table(font, preview)) return {500, "render failed: no printable glyphs", {}};
+  } catch (const std::exception& e) {
+    return {500, fmt::format("render failed: {}", e.what()), {}};
+  }
+  return {200, {}, preview};
+}
+
+}  // namespace ostrelws

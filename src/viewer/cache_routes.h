@@ -1,0 +1,12 @@
+#pragma once
+// The cache panel's requests: previews of cached assets, opening the cache folder, and
+// running the cache inspector over it.
+#include <boost/asio/thread_pool.hpp>
+
+#include "http/router.h"
+
+namespace ostrelws {
+
+void register_cache_routes(http::Router& router, boost::asio::thread_pool& workers);
+
+}  // namespace ostrelws

@@ -1,0 +1,77 @@
+#include "viewer/render_pump.h"
+
+#include <chrono>
+#include <exception>
+#include <mutex>
+#include <typeinfo>
+
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <fmt/format.h>
+
+#include "parser/stream_parser.h"
+#include "protocol/debug_log.h"
+
+namespace ostrelws {
+
+namespace asio = boost::asio;
+
+namespace {
+
+void apply_batch(AppState& app, RenderBatch& batch) {
+  const auto started = std::chrono::steady_clock::now();
+  Bytes joined;
+  for (const Bytes& command : batch.commands) joined.insert(joined.end(), command.begin(), command.end());
+  {
+    std::lock_guard lock(app.scene.lock);
+    if (!app.playback_parser) app.playback_parser = std::make_unique<StreamParser>(app.scene);
+    if (!joined.empty()) {
+      app.playback_parser->replay_feed(ByteView(joined));
+    } else {
+      for (const Bytes& command : batch.commands) app.playback_parser->replay_command(ByteView(command));
+    }
+    app.playback_index = batch.index;
+  }
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+  if (ms > 16.0) _dlog(fmt::format("BIG!!! replay batch took {:.2f}ms (idx={})", ms, batch.index));
+}
+
+}  // namespace
+
+void apply_render_item(AppState& app, RenderItem& item) {
+  if (auto* batch = std::get_if<RenderBatch>(&item)) {
+    apply_batch(app, *batch);
+    return;
+  }
+  std::lock_guard lock(app.scene.lock);
+  app.scene.reset();
+  app.playback_index = -1;
+  app.playback_parser = std::make_unique<StreamParser>(app.scene);
+}
+
+asio::awaitable<void> run_render_pump(AppState& app) {
+  asio::steady_timer timer(co_await asio::this_coro::executor);
+  for (;;) {
+    int taken = 0;
+    try {
+      while (taken < RENDER_PUMP_ITEMS_PER_ROUND) {
+        auto item = app.render_queue.try_pop();
+        if (!item) break;
+        ++taken;
+        apply_render_item(app, *item);
+      }
+    } catch (const std::exception& e) {
+      _dlog(fmt::format("RENDER_PUMP_ERROR: {} ({})", e.what(), typeid(e).name()));
+    }
+    if (taken > 0) {
+      co_await asio::post(co_await asio::this_coro::executor, asio::use_awaitable);
+    } else {
+      timer.expires_after(std::chrono::milliseconds(5));
+      co_await timer.async_wait(asio::use_awaitable);
+    }
+  }
+}
+
+}  // namespace ostrelws

@@ -1,0 +1,81 @@
+#include "viewer/scene_control_routes.h"
+
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "app/json_values.h"
+#include "app/settings_store.h"
+#include "protocol/debug_log.h"
+
+namespace ostrelws {
+
+using http::Request;
+using http::Response;
+using nlohmann::json;
+using nlohmann::ordered_json;
+
+namespace {
+
+Response error(const char* text) { return Response::json_in_order({{"status", "error"}, {"error", text}}); }
+
+Response clear_scene(AppState& app) {
+  app.playback_paused = true;
+  app.playback_index = -1;
+  {
+    std::lock_guard lock(app.scene.lock);
+    app.scene.reset();
+    std::lock_guard snapshot_lock(app.snapshot_mutex);
+    app.last_snapshot.reset();
+  }
+  _dlog("Scene cleared via UI");
+  return Response::json_in_order({{"status", "ok"}});
+}
+
+Response focus(AppState& app, const json& body) {
+  const auto ids = body.find("ids");
+  if (ids == body.end() || !ids->is_array()) return error("Missing ids");
+  std::vector<int64_t> parsed;
+  for (const json& id : *ids) {
+    const auto value = id.is_boolean() ? std::nullopt : json_whole(id);
+    if (!value) return error("Invalid ids");
+    parsed.push_back(static_cast<int64_t>(*value));
+  }
+  const auto flag = body.find("focus");
+  const bool focusing = flag != body.end() && json_truthy(*flag);
+  {
+    std::lock_guard lock(app.scene.lock);
+    for (const int64_t id : parsed) {
+      // Object ids are 16-bit; other numbers can name nothing.
+      if (id < 0 || id > 0xFFFF) continue;
+      if (focusing) {
+        app.scene.focused_ids.insert(static_cast<uint16_t>(id));
+      } else {
+        app.scene.focused_ids.erase(static_cast<uint16_t>(id));
+      }
+    }
+  }
+  return Response::json_in_order({{"status", "ok"}, {"focused", focusing ? json(parsed) : json::array()}});
+}
+
+Response clipping(AppState& app, const json& body) {
+  const auto value = body.find("enabled");
+  const bool enabled = value == body.end() || json_truthy(*value);
+  {
+    std::lock_guard lock(app.scene.lock);
+    app.scene.clipping_enabled = enabled;
+  }
+  persist_sim_setting("clippingEnabled", enabled);
+  return Response::json_in_order({{"status", "ok"}, {"enabled", enabled}});
+}
+
+}  // namespace
+
+void register_scene_control_routes(http::Router& router, AppState& app) {
+  const http::RouteOptions json_body{.json_object_body = true};
+  router.add_worker("POST", "/clear", [&app](Request&) { return clear_scene(app); });
+  router.add_worker("POST", "/focus", [&app](Request& request) { return focus(app, request.json); }, json_body);
+  router.add_worker("POST", "/clipping", [&app](Request& request) { return clipping(app, request.json); }, json_body);
+}
+
+}  // namespace ostrelws

@@ -1,0 +1,142 @@
+#include "viewer/snapshot.h"
+
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "app/local_addresses.h"
+#include "protocol/debug_log.h"
+#include "protocol/util.h"
+#include "viewer/snapshot_copy.h"
+#include "viewer/snapshot_document.h"
+#include "viewer/snapshot_fallback.h"
+
+namespace ostrelws {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr auto SCENE_LOCK_WAIT = std::chrono::milliseconds(100);
+constexpr double BIG_SNAPSHOT_MS = 16.0;
+
+
+std::size_t order_length(const SnapshotJson& doc) {
+  const auto order = doc.find("order");
+  return order != doc.end() && order->is_array() ? order->size() : 0;
+}
+
+bool has_stats(const SnapshotJson& doc) {
+  const auto stats = doc.find("stats");
+  return stats != doc.end() && stats->is_object();
+}
+
+// Replaces the stored document with an updated copy of it, unless a scene clear (or
+// another builder) replaced it meanwhile.
+void restore_if_unchanged(AppState& app, const Snapshot& was, const Snapshot& updated) {
+  std::lock_guard guard(app.snapshot_mutex);
+  if (app.last_snapshot == was) app.last_snapshot = updated;
+}
+
+Snapshot on_lock_miss(AppState& app) {
+  Snapshot stored;
+  int64_t misses = 0;
+  {
+    std::lock_guard guard(app.snapshot_mutex);
+    misses = ++app._snapshot_lock_misses;
+    stored = app.last_snapshot;
+  }
+  if (misses % LOCK_MISS_LOG_EVERY == 0) {
+    _dlog(fmt::format("SNAPSHOT_LOCK: {} total lock acquisition failures (scene may not be rendering)", misses));
+  }
+  if (!stored || !has_stats(*stored)) {
+    return std::make_shared<const SnapshotJson>(lock_miss_snapshot(app, wall_time_s()));
+  }
+  auto refreshed = std::make_shared<const SnapshotJson>(refreshed_snapshot(*stored, app));
+  restore_if_unchanged(app, stored, refreshed);
+  return refreshed;
+}
+
+// The previous document, with the new one's playback position and live counters.
+SnapshotJson held_back(const SnapshotJson& stored, const SnapshotJson& fresh) {
+  SnapshotJson held = stored;
+  held["playbackIndex"] = fresh.at("playbackIndex");
+  held["playbackPaused"] = fresh.at("playbackPaused");
+  if (has_stats(held) && has_stats(fresh)) {
+    for (const char* key : {"connected", "frames", "objects"}) held["stats"][key] = fresh.at("stats").at(key);
+  }
+  return held;
+}
+
+Snapshot pass_flicker_guard(AppState& app, SnapshotJson doc, bool panels_rebuilt) {
+  const bool nearly_empty = order_length(doc) <= 1;
+  Snapshot stored;
+  {
+    std::lock_guard guard(app.snapshot_mutex);
+    const bool hold = nearly_empty && app.last_snapshot && order_length(*app.last_snapshot) > 1 &&
+                      app._empty_snapshot_count < FLICKER_HOLD_MAX;
+    if (!hold) {
+      app._empty_snapshot_count = 0;
+      auto passed = std::make_shared<const SnapshotJson>(std::move(doc));
+      app.last_snapshot = passed;
+      if (panels_rebuilt) app.last_snapshot_ts = monotonic_s();
+      ++app._snapshot_diag_count;
+      return passed;
+    }
+    ++app._empty_snapshot_count;
+    stored = app.last_snapshot;
+  }
+  auto held = std::make_shared<const SnapshotJson>(held_back(*stored, doc));
+  restore_if_unchanged(app, stored, held);
+  return held;
+}
+
+std::string connect_ip(AppState& app) {
+  std::vector<std::string> peers;
+  {
+    std::lock_guard guard(app.phone_peers_mutex);
+    peers = app.phone_peers;
+  }
+  return _phone_connect_ip(peers);
+}
+
+}  // namespace
+
+Snapshot _scene_snapshot(AppState& app, std::string_view host, int port) {
+  const auto started = Clock::now();
+  Snapshot previous;
+  bool rebuild_panels = true;
+  {
+    std::lock_guard guard(app.snapshot_mutex);
+    previous = app.last_snapshot;
+    rebuild_panels = !previous || monotonic_s() - app.last_snapshot_ts > PANEL_REFRESH_S;
+  }
+  // May run host commands when its cache is stale: never while holding the scene lock.
+  DocumentInputs inputs{fmt::format("http://{}:{}", host, port), connect_ip(app), 0.0, previous.get()};
+
+  std::optional<SceneCopy> copy;
+  {
+    std::unique_lock lock(app.scene.lock, std::defer_lock);
+    if (!lock.try_lock_for(SCENE_LOCK_WAIT)) return on_lock_miss(app);
+    copy = copy_scene(app, rebuild_panels);
+  }
+  inputs.now = wall_time_s();
+  SnapshotJson doc = build_document(app, std::move(*copy), inputs);
+  const std::size_t listed = order_length(doc);
+  Snapshot result = pass_flicker_guard(app, std::move(doc), rebuild_panels);
+
+  const double took_ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+  if (took_ms > BIG_SNAPSHOT_MS) {
+    fmt::print("BIG!!! snapshot took {:.2f}ms objects={} includeStatic={}\n", took_ms, listed, rebuild_panels ? 1 : 0);
+    std::fflush(stdout);
+  }
+  return result;
+}
+
+}  // namespace ostrelws

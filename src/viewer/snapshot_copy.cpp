@@ -1,0 +1,87 @@
+#include "viewer/snapshot_copy.h"
+
+#include "protocol/vocabulary.h"
+#include "scene/roots.h"
+
+namespace ostrelws {
+
+namespace {
+
+void copy_listed(const Scene& scene, const std::vector<uint16_t>& order, std::vector<DrawObject>& out) {
+  for (const uint16_t id : order) {
+    if (is_root(id)) continue;
+    if (auto it = scene.objects.find(id); it != scene.objects.end()) out.push_back(it->second);
+  }
+}
+
+PanelCopy copy_panels(const Scene& scene, const std::set<int>& texture_slots, const std::set<int>& font_slots) {
+  PanelCopy panels;
+  for (const auto& [slot, bytes] : scene._cache_images) panels.cached_images.emplace_back(slot, bytes.size());
+  if (scene._cache_images_np) panels.np_image = scene._cache_images_np->size();
+  for (int slot : texture_slots) {
+    if (auto it = scene.textures_active.find(slot); it != scene.textures_active.end()) {
+      auto meta = scene.textures_active_meta.find(slot);
+      panels.active_textures.push_back(
+          {slot, meta != scene.textures_active_meta.end() ? meta->second.first : "", it->second.size()});
+    }
+    if (scene.user_textures.contains(slot)) panels.user_texture_slots.push_back(slot);
+  }
+  for (const auto& [slot, bytes] : scene._cache_fonts) panels.cached_fonts.emplace_back(slot, bytes.size());
+  for (int slot : font_slots) {
+    if (auto it = scene.fonts_active.find(slot); it != scene.fonts_active.end()) {
+      auto label = scene.font_params.find(slot);
+      panels.active_fonts.push_back(
+          {slot, it->second.size(), label != scene.font_params.end() ? label->second : std::string()});
+    }
+  }
+  for (const auto& [key, upload] : scene.uploads) panels.uploads.push_back(upload);
+  return panels;
+}
+
+}  // namespace
+
+SceneCopy copy_scene(const AppState& app, bool with_panels) {
+  const Scene& scene = app.scene;
+  SceneCopy copy;
+  copy.viewport = {scene.viewport_x, scene.viewport_y, scene.viewport_w, scene.viewport_h};
+  copy.onscreen.reserve(scene.order.size());
+  copy_listed(scene, scene.order, copy.onscreen);
+  copy.sim_quat = scene.sim_quat;
+
+  std::set<int> targets;
+  for (const auto& [slot, texture] : scene.user_textures) {
+    if (texture.target >= 0 && texture.target < static_cast<int>(OFFSCREEN_ROOT_IDS.size())) {
+      targets.insert(texture.target);
+    }
+  }
+  for (int target : targets) {
+    const uint16_t root = OFFSCREEN_ROOT_IDS[static_cast<std::size_t>(target)];
+    auto list = scene.offscreen_orders.find(root);
+    OffscreenTarget& out = copy.offscreen_targets.emplace_back(
+        OffscreenTarget{target, list != scene.offscreen_orders.end() ? list->second : std::vector<uint16_t>{root}});
+    copy_listed(scene, out.order, copy.offscreen);
+  }
+
+  for (const auto& [slot, meta] : scene.textures_active_meta) copy.textures.digests.emplace(slot, meta.first);
+  copy.textures.video_slots = scene.video_texture_slots;
+  copy.textures.video_seq = scene.video_seq_by_slot;
+  copy.textures.user_textures = scene.user_textures;
+
+  copy.animators.reserve(scene.animators.size());
+  for (const auto& [id, animator] : scene.animators) copy.animators.emplace_back(id, animator);
+
+  if (with_panels) {
+    std::set<int> texture_slots;
+    std::set<int> font_slots;
+    for (const DrawObject& obj : copy.onscreen) {
+      if (obj.texture_slot != SLOT_INVALID) texture_slots.insert(obj.texture_slot);
+      if (obj.font_slot != SLOT_INVALID) font_slots.insert(obj.font_slot);
+    }
+    copy.panels = copy_panels(scene, texture_slots, font_slots);
+  }
+  copy.status = read_status_values(app);
+  copy.total_commands = app.loaded_commands.size();
+  return copy;
+}
+
+}  // namespace ostrelws

@@ -1,0 +1,26 @@
+#pragma once
+// The side panels of the dashboard: asset caches, uploads and animators.
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "scene/animator.h"
+#include "viewer/snapshot_copy.h"
+#include "viewer/snapshot_json.h"
+
+namespace ostrelws {
+
+inline constexpr std::size_t UPLOAD_PANEL_MAX = 20;
+
+struct PanelLists {
+  SnapshotJson images;
+  SnapshotJson fonts;
+  SnapshotJson uploads;
+};
+
+PanelLists build_panels(const PanelCopy& panels);
+
+SnapshotJson animators_list(const std::vector<std::pair<uint16_t, Animator>>& animators);
+
+}  // namespace ostrelws

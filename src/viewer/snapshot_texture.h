@@ -1,0 +1,29 @@
+#pragma once
+// "textureUrl" and "sprite" of a textured object: where the page fetches the pixels of
+// its texture slot, never the pixels themselves.
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+
+#include "scene/draw_object.h"
+#include "scene/records.h"
+#include "viewer/snapshot_writer.h"
+
+namespace ostrelws {
+
+// What the URLs of one document are made from, copied from the scene under its lock.
+struct TextureSources {
+  std::string origin;                  // "http://{host}:{port}"
+  std::map<int, std::string> digests;  // texture slot -> 16-hex digest of the active texture
+  std::set<int> video_slots;
+  std::map<int, int64_t> video_seq;
+  std::map<int, UserTexture> user_textures;
+};
+
+// Appends "textureUrl" and, where the rules want it, "sprite" for an object whose
+// texture_slot is set; objects without a texture get neither key. Video URLs are
+// reported to the video log.
+void write_texture_keys(JsonWriter& record, const DrawObject& obj, const TextureSources& sources);
+
+}  // namespace ostrelws

@@ -1,0 +1,24 @@
+#pragma once
+// GET /text/{font_slot}: one line of text drawn with the glasses' bitmap font of a slot.
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/thread_pool.hpp>
+
+#include "app/app_state.h"
+#include "http/async_lock.h"
+#include "http/router.h"
+
+namespace ostrelws {
+
+// Text renders run on a pool of their own, behind a gate that bounds the queue.
+struct TextRendering {
+  explicit TextRendering(const boost::asio::any_io_executor& loop);
+  boost::asio::thread_pool pool;
+  http::AsyncLock gate;
+};
+
+inline constexpr std::size_t TEXT_GATE_SIZE = 1000;
+inline constexpr int TEXT_RASTER_VERSION = 3;
+
+void register_text_routes(http::Router& router, AppState& app, TextRendering& rendering);
+
+}  // namespace ostrelws

@@ -1,0 +1,80 @@
+#include "viewer/texture_routes.h"
+
+#include <charconv>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "protocol/util.h"
+#include "viewer/texture_bytes.h"
+#include "viewer/texture_memo.h"
+
+namespace ostrelws {
+namespace {
+
+constexpr const char* STATIC_CACHE_CONTROL = "public, max-age=31536000, immutable";
+
+std::optional<int> parse_slot(const std::string& text) {
+  int value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+ByteView as_bytes(const std::string& s) { return ByteView(reinterpret_cast<const uint8_t*>(s.data()), s.size()); }
+
+http::Response not_found() { return http::Response::bytes("", "text/plain", 404); }
+
+struct SlotCopy {
+  TextureSource source;
+  bool dynamic = false;
+};
+
+std::optional<SlotCopy> copy_slot(Scene& scene, int slot) {
+  std::lock_guard lock(scene.lock);
+  const auto data = scene.textures_active.find(slot);
+  if (data == scene.textures_active.end() || data->second.empty()) return std::nullopt;
+  SlotCopy copy;
+  copy.source.data.assign(data->second.begin(), data->second.end());
+  copy.source.is_video = scene.video_texture_slots.count(slot) > 0;
+  if (const auto png = scene.video_decoded_png_by_slot.find(slot); png != scene.video_decoded_png_by_slot.end()) {
+    copy.source.decoded_png.emplace(png->second.begin(), png->second.end());
+  }
+  copy.dynamic = copy.source.is_video || scene.user_textures.count(slot) > 0;
+  return copy;
+}
+
+http::Response serve_texture(AppState& app, TextureMemo& memo, const http::Request& request) {
+  const auto slot = parse_slot(request.params.at("slot"));
+  if (!slot) return not_found();
+  const std::string& digest = request.params.at("digest");
+  const auto copy = copy_slot(app.scene, *slot);
+  if (!copy) return not_found();
+  // An outdated URL must never show new content.
+  if (!copy->dynamic && _short_digest(as_bytes(copy->source.data)) != digest) return not_found();
+  TextureBody found = memo.get(*slot, digest, [&] { return texture_bytes(copy->source); });
+  if (found.body.empty()) {
+    if (!copy->dynamic) return not_found();
+    found = {dynamic_placeholder_png(), "image/png"};
+  }
+  http::Response response = http::Response::bytes(std::move(found.body), found.media_type);
+  if (copy->dynamic) {
+    response.headers.emplace_back("Cache-Control", "no-store");
+    response.headers.emplace_back("ETag", "\"" + _short_digest(as_bytes(response.body)) + "\"");
+  } else {
+    response.headers.emplace_back("Cache-Control", STATIC_CACHE_CONTROL);
+    response.headers.emplace_back("ETag", "\"" + digest + "\"");
+  }
+  return response;
+}
+
+}  // namespace
+
+void register_texture_routes(http::Router& router, AppState& app) {
+  auto memo = std::make_shared<TextureMemo>();
+  router.add_worker("GET", "/texture/{slot}/{digest}",
+                    [&app, memo](http::Request& request) { return serve_texture(app, *memo, request); });
+}
+
+}  // namespace ostrelws
