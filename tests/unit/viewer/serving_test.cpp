@@ -1,0 +1,120 @@
+// What the page is served: texture bodies, the memo in front of them, asset paths kept
+// inside their folder, the release flag, and replay batches applied to the scene.
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "app/app_state.h"
+#include "codecs/png_codec.h"
+#include "phone_commands.h"
+#include "temp_cwd.h"
+#include "viewer/dashboard_routes.h"
+#include "viewer/render_pump.h"
+#include "viewer/texture_bytes.h"
+#include "viewer/texture_memo.h"
+
+namespace ostrelws {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string red_png() {
+  const std::array<uint8_t, 4> red{255, 0, 0, 255};
+  return encode_png_rgba(red.data(), 1, 1);
+}
+
+TEST(TextureBytes, UploadsAndVideoFrames) {
+  const std::string png = red_png();
+  const std::string jpeg_like = "\xFF\xD8jpegdata";
+  struct Case {
+    const char* name;
+    TextureSource source;
+    TextureBody expected;
+  };
+  const Case cases[] = {
+      {"png upload loses its crc trailer", {png + "CRC!", false, std::nullopt}, {png, "image/png"}},
+      {"jpeg upload loses its crc trailer", {jpeg_like + "CRC!", false, std::nullopt}, {jpeg_like, "image/jpeg"}},
+      {"other bytes are served as they are", {"abcdefgh", false, std::nullopt}, {"abcdefgh", "application/octet-stream"}},
+      {"a stopped video keeps its last frame", {png + "CRC!", false, std::string("frame")}, {"frame", "image/png"}},
+      {"a video slot shows its newest frame", {"h264", true, std::string("frame")}, {"frame", "image/png"}},
+      {"a video slot without a frame shows nothing yet", {"h264", true, std::nullopt}, {"", "image/png"}},
+      {"an empty slot", {"", false, std::nullopt}, {"", "application/octet-stream"}},
+  };
+  for (const Case& c : cases) {
+    const TextureBody body = texture_bytes(c.source);
+    EXPECT_EQ(body.body, c.expected.body) << c.name;
+    EXPECT_EQ(body.media_type, c.expected.media_type) << c.name;
+  }
+}
+
+TEST(TextureMemo, ComputesOncePerKeyAndForgetsTheLeastRecent) {
+  TextureMemo memo(2);
+  int computed = 0;
+  const auto body = [&computed](std::string text) {
+    return [&computed, text] {
+      ++computed;
+      return TextureBody{text, "image/png"};
+    };
+  };
+  EXPECT_EQ(memo.get(1, "a", body("one")).body, "one");
+  EXPECT_EQ(memo.get(1, "a", body("changed")).body, "one");
+  memo.get(2, "b", body("two"));
+  memo.get(1, "a", body("x"));   // 1/a is now the most recent
+  memo.get(3, "c", body("three"));  // evicts 2/b
+  EXPECT_EQ(computed, 3);
+  EXPECT_EQ(memo.get(1, "a", body("x")).body, "one");
+  EXPECT_EQ(memo.get(2, "b", body("two again")).body, "two again");
+  EXPECT_EQ(computed, 4);
+}
+
+TEST(DashboardAssets, PathsStayInsideTheirFolder) {
+  test::TempCwd cwd;
+  const fs::path root = cwd.dir() / "new-design";
+  fs::create_directories(root / "styles");
+  std::ofstream(root / "app.js") << "x";
+  std::ofstream(root / "styles" / "main.css") << "x";
+  std::ofstream(cwd.dir() / "secret.txt") << "x";
+  fs::create_symlink(cwd.dir() / "secret.txt", root / "leak.txt");
+  struct Case {
+    const char* relative;
+    bool served;
+  };
+  const Case cases[] = {
+      {"app.js", true},          {"styles/main.css", true},  {"styles/../app.js", true},
+      {"../secret.txt", false},  {"leak.txt", false},        {"/etc/passwd", false},
+      {"styles", false},         {"missing.js", false},      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(!contained_file(root, c.relative).empty(), c.served) << c.relative;
+  EXPECT_EQ(media_type_for("a/b.JS"), "text/javascript");
+  EXPECT_EQ(media_type_for("a/b.unknown"), "application/octet-stream");
+}
+
+TEST(DashboardPage, ReleaseFlagReplacesTheFirstMarker) {
+  const std::string page = std::string("<head>") + RELEASE_MARKER + RELEASE_MARKER + "</head>";
+  EXPECT_EQ(inject_release_flag(page, true),
+            std::string("<head><script>window.__SIM_UI_RELEASE__=true;</script>") + RELEASE_MARKER + "</head>");
+  EXPECT_EQ(inject_release_flag("<p>plain</p>", false), "<p>plain</p>");
+}
+
+TEST(RenderPump, BatchesApplyJoinedOrOneByOneAndResetClearsTheScene) {
+  AppState app;
+  RenderItem first = RenderBatch{{phone::add_object(6, 1, 0xFFFF), phone::set_xy(1, 10, 20)}, true, 0};
+  apply_render_item(app, first);
+  EXPECT_EQ(app.scene.objects.at(1).x, 10);
+  EXPECT_EQ(app.playback_index, 0);
+
+  RenderItem reset = RenderReset{};
+  apply_render_item(app, reset);
+  EXPECT_EQ(app.scene.objects.count(1), 0u);
+  EXPECT_EQ(app.playback_index, -1);
+
+  RenderItem empty = RenderBatch{{Bytes{}}, true, 7};
+  apply_render_item(app, empty);
+  EXPECT_EQ(app.playback_index, 7);
+}
+
+}  // namespace
+}  // namespace ostrelws
