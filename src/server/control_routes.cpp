@@ -10,6 +10,7 @@
 #include "scene/scene.h"
 #include "server/glasses_controls.h"
 #include "server/phone_link.h"
+#include "recording/command_logger.h"
 
 namespace ostrelws {
 
@@ -118,7 +119,7 @@ void register_control_routes(http::Router& router, ServerContext& ctx) {
                               {"autoBrightnessEnabled", s.auto_brightness_enabled},
                               {"autoBrightnessGain", s.auto_brightness_gain},
                               {"micGain", s.mic_gain},
-                              {"isRecording", false},
+                              {"isRecording", get_logger().is_recording()},
                               {"viewerMode", app.viewer_mode.load()}});
   });
 

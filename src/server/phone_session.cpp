@@ -27,6 +27,7 @@
 #include "server/glasses_controls.h"
 #include "server/phone_link.h"
 #include "server/ws_diag.h"
+#include "recording/command_logger.h"
 
 namespace ostrelws {
 
@@ -112,7 +113,7 @@ PhoneSession::PhoneSession(ServerContext& ctx, std::shared_ptr<http::WebSocket> 
       session_id_(session_id),
       send_lock_(ctx.loop),
       parse_queue_(ctx.loop, PARSE_QUEUE_CAPACITY),
-      parser_(ctx.app.scene),
+      parser_(ctx.app.scene, &get_logger()),
       tick_timer_(ctx.loop) {}
 
 PhoneSession::~PhoneSession() = default;

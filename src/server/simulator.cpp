@@ -26,12 +26,14 @@
 #include "http/server.h"
 #include "protocol/debug_log.h"
 #include "protocol/util.h"
+#include "recording/command_logger.h"
 #include "scene/cache_persistence.h"
 #include "server/control_routes.h"
 #include "server/phone_link.h"
 #include "server/server_context.h"
 #include "server/settings_routes.h"
 #include "server/status_routes.h"
+#include "server/recording_routes.h"
 #include "server/viewer_sync.h"
 #include "viewer/cache_routes.h"
 #include "viewer/dashboard_routes.h"
@@ -127,6 +129,8 @@ int run_simulator(int argc, const char* const* argv) {
   say("   Packaged: False");
 
   load_cache(app.scene);
+  // Every phone session is recorded from the start.
+  get_logger().start_session();
 
   app.web_url = browser_url(cl.host, cl.port);
 
@@ -139,6 +143,7 @@ int run_simulator(int argc, const char* const* argv) {
   register_settings_routes(router, ctx);
   register_status_routes(router, ctx);
   register_viewer_sync(router, ctx);
+  register_recording_routes(router, ctx);
   TextRendering text_rendering(loop.get_executor());
   register_dashboard_routes(router, app);
   register_view_channel(router, app, workers);
@@ -187,6 +192,7 @@ int run_simulator(int argc, const char* const* argv) {
   loop.run();
   text_rendering.pool.join();
   workers.join();
+  get_logger().close();
   return 0;
 }
 

@@ -9,6 +9,7 @@
 #include "viewer/snapshot_panels.h"
 #include "viewer/snapshot_records.h"
 #include "viewer/snapshot_status.h"
+#include "recording/command_logger.h"
 
 namespace ostrelws {
 
@@ -105,6 +106,7 @@ SnapshotJson build_document(const AppState& app, SceneCopy copy, const DocumentI
   put(doc, "offscreenOrders", std::move(offscreen_orders));
   put(doc, "userTextures", user_textures_object(copy.textures.user_textures));
   put_playback_keys(doc, app, app.playback_paused, inputs.now, copy.total_commands);
+  if (auto active = get_logger().get_current_log_file()) put(doc, "activeLog", *active);
   return doc;
 }
 

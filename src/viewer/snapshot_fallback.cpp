@@ -6,6 +6,7 @@
 #include "protocol/util.h"
 #include "protocol/vocabulary.h"
 #include "viewer/snapshot_status.h"
+#include "recording/command_logger.h"
 
 namespace ostrelws {
 
@@ -54,7 +55,7 @@ SnapshotJson refreshed_snapshot(const SnapshotJson& stored, const AppState& app)
   stats["battery"] = scene.battery_level;
   stats["poweredOn"] = scene.powered_on;
   stats["displayOn"] = scene.display_on;
-  stats["isRecording"] = false;
+  stats["isRecording"] = get_logger().is_recording();
   stats["viewerMode"] = app.viewer_mode.load();
   stats["cameraBgActive"] = app.camera_bg_active.load();
   stats["cameraBgSeq"] = app.camera_bg_seq.load();
@@ -83,7 +84,7 @@ SnapshotJson lock_miss_snapshot(const AppState& app, double now) {
   put(stats, "battery", 100);
   put(stats, "poweredOn", scene.powered_on);
   put(stats, "displayOn", scene.display_on);
-  put(stats, "isRecording", false);
+  put(stats, "isRecording", get_logger().is_recording());
   put(doc, "stats", std::move(stats));
   put_playback_keys(doc, app, app.playback_paused, now, app.loaded_commands.size());
   put_empty_panels(doc);
@@ -106,7 +107,7 @@ SnapshotJson _seeking_snapshot(AppState& app) {
   put(stats, "brightness", scene.brightness);
   put(stats, "poweredOn", scene.powered_on);
   put(stats, "displayOn", scene.display_on);
-  put(stats, "isRecording", false);
+  put(stats, "isRecording", get_logger().is_recording());
   put(doc, "stats", std::move(stats));
   put_playback_keys(doc, app, true, wall_time_s(), app.loaded_commands.size());
   put_empty_panels(doc);

@@ -1,6 +1,7 @@
 #include "viewer/snapshot_status.h"
 
 #include "protocol/vocabulary.h"
+#include "recording/command_logger.h"
 
 namespace ostrelws {
 
@@ -10,6 +11,7 @@ StatusValues read_status_values(const AppState& app) {
   const auto device_on = [&](int device) { return connected && scene.enabled_devices.contains(device); };
   StatusValues s;
   s.connected = connected;
+  s.is_recording = get_logger().is_recording();
   // Powered off, the page shows neither frames nor objects.
   if (scene.powered_on) {
     s.frames = scene.frame_count;

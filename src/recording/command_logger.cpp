@@ -1,0 +1,121 @@
+#include "recording/command_logger.h"
+
+#include "protocol/debug_log.h"
+#include "protocol/util.h"
+#include "protocol/vocabulary.h"
+#include "recording/log_files.h"
+#include "recording/log_line.h"
+
+namespace ostrelws {
+namespace fs = std::filesystem;
+
+CommandLogger::CommandLogger(fs::path dir) : dir_(std::move(dir)) {
+  std::error_code ec;
+  fs::create_directories(dir_, ec);
+}
+
+CommandLogger::~CommandLogger() { close_file(); }
+
+void CommandLogger::close_file() {
+  if (file_) std::fclose(file_);
+  file_ = nullptr;
+  file_open_ = false;
+}
+
+std::string CommandLogger::start_session() {
+  std::lock_guard lock(mutex_);
+  return start_locked();
+}
+
+std::string CommandLogger::start_locked() {
+  close_file();
+  cleanup_old_logs(dir_);
+  std::error_code ec;
+  fs::create_directories(dir_, ec);
+  // Two sessions started within one millisecond would share a name, and the second
+  // would truncate the first; the stamp moves on until the name is free.
+  auto start = std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
+  std::string name = session_file_name(start);
+  while (fs::exists(dir_ / name, ec) || (current_name_ && name == *current_name_)) {
+    start += std::chrono::milliseconds(1);
+    name = session_file_name(start);
+  }
+  current_name_ = name;
+  manual_stop_ = false;
+  file_ = std::fopen((dir_ / name).c_str(), "wb");
+  open_failed_ = file_ == nullptr;
+  if (open_failed_) _dlog("❌ Command log could not be created: " + (dir_ / name).string());
+  file_open_ = file_ != nullptr;
+  return name;
+}
+
+void CommandLogger::stop_session() {
+  std::lock_guard lock(mutex_);
+  close_file();
+  manual_stop_ = true;
+}
+
+void CommandLogger::close() {
+  std::lock_guard lock(mutex_);
+  close_file();
+}
+
+void CommandLogger::log_command(int opcode, ByteView command, double decode_ts, bool is_zlib, int pkt_id) {
+  const bool was_open = file_open_;
+  std::lock_guard lock(mutex_);
+  // Checked again under the lock: a session another thread is starting right now must not
+  // be replaced by a second one.
+  // After a failed open only an explicit start tries again, so an unwritable folder
+  // costs one message rather than a folder scan and a message per command.
+  if (!was_open && !file_) {
+    if (manual_stop_ || open_failed_) return;
+    start_locked();
+  }
+  if (opcode == OUT_OPCODE_SYSTEM_INFO || opcode == OUT_OPCODE_ZLIB) return;
+  if (!file_) return;
+  const double now = wall_time_s();
+  const std::string text =
+      format_log_line({idx_, now, decode_ts > 0.0 ? decode_ts : now, opcode, is_zlib, pkt_id}, command);
+  ++idx_;
+  // A failed write costs this line only; the session goes on.
+  std::fwrite(text.data(), 1, text.size(), file_);
+  std::fflush(file_);
+}
+
+std::optional<std::string> CommandLogger::get_current_log_file() const {
+  std::lock_guard lock(mutex_);
+  return current_name_;
+}
+
+bool CommandLogger::is_open_file(const std::string& name) const {
+  return file_ && current_name_ && *current_name_ == name;
+}
+
+bool CommandLogger::rename_log(const std::string& old_name, const std::string& new_name) {
+  std::lock_guard lock(mutex_);
+  const bool following = current_name_ && *current_name_ == old_name;
+  if (!ostrelws::rename_log(old_name, new_name, dir_)) return false;
+  if (following) current_name_ = new_name.ends_with(".txt") ? new_name : new_name + ".txt";
+  return true;
+}
+
+bool CommandLogger::delete_log(const std::string& name) {
+  std::lock_guard lock(mutex_);
+  if (is_open_file(name)) return false;
+  return ostrelws::delete_log(name, dir_);
+}
+
+std::optional<std::string> CommandLogger::protect_log(const std::string& name, bool protect) {
+  std::lock_guard lock(mutex_);
+  const bool following = current_name_ && *current_name_ == name;
+  std::optional<std::string> renamed = ostrelws::protect_log(name, protect, dir_);
+  if (renamed && following) current_name_ = renamed;
+  return renamed;
+}
+
+CommandLogger& get_logger() {
+  static CommandLogger logger;
+  return logger;
+}
+
+}  // namespace ostrelws

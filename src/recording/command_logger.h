@@ -1,0 +1,63 @@
+#pragma once
+// The process-wide recorder of the phone's commands: one JSON line per command, flushed as
+// it is written, into a new file per session in the log folder.
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "parser/command_log_sink.h"
+#include "recording/log_names.h"
+
+namespace ostrelws {
+
+class CommandLogger : public CommandLogSink {
+ public:
+  explicit CommandLogger(std::filesystem::path dir = LOG_DIR);
+  ~CommandLogger() override;
+  CommandLogger(const CommandLogger&) = delete;
+  CommandLogger& operator=(const CommandLogger&) = delete;
+
+  // Closes the open file, cleans up old ones and starts a new file; returns its name.
+  std::string start_session();
+  // Closes the file; nothing is recorded until the next start_session.
+  void stop_session();
+  // Closes the file; the first command logged afterwards starts a new one.
+  void close();
+
+  // Called by the interpreter with the scene lock held: the lock order is scene, then this.
+  void log_command(int opcode, ByteView command, double decode_ts, bool is_zlib, int pkt_id) override;
+
+  bool is_recording() const { return file_open_.load(); }
+  // Name of the file being written, or of the last one after it was closed.
+  std::optional<std::string> get_current_log_file() const;
+  const std::filesystem::path& dir() const { return dir_; }
+
+  // File operations that keep the current file in step: the file being written cannot be
+  // deleted, and a rename of it is followed.
+  bool rename_log(const std::string& old_name, const std::string& new_name);
+  bool delete_log(const std::string& name);
+  std::optional<std::string> protect_log(const std::string& name, bool protect);
+
+ private:
+  std::string start_locked();
+  void close_file();
+  bool is_open_file(const std::string& name) const;
+
+  const std::filesystem::path dir_;
+  mutable std::mutex mutex_;
+  std::FILE* file_ = nullptr;
+  std::atomic<bool> file_open_{false};
+  std::optional<std::string> current_name_;
+  int64_t idx_ = 0;
+  bool manual_stop_ = false;
+  bool open_failed_ = false;
+};
+
+// Created at first use, in "logs" under the working directory of that moment.
+CommandLogger& get_logger();
+
+}  // namespace ostrelws

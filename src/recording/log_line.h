@@ -1,0 +1,27 @@
+#pragma once
+// One line of a command log. Written by hand rather than through a JSON document: the
+// recorder formats one line per phone command and must keep pace with the parser.
+#include <cstdint>
+#include <string>
+
+#include "protocol/bytes.h"
+
+namespace ostrelws {
+
+struct LogLine {
+  int64_t idx = 0;
+  double ts = 0.0;
+  double decode_ts = 0.0;
+  int opcode = 0;
+  bool is_zlib = false;
+  int pkt_id = 0;
+};
+
+// The JSON object with its keys in the file's order, ending in a newline; the logging
+// time stands for "ts" and "render_ts" alike.
+std::string format_log_line(const LogLine& line, ByteView command);
+
+// `text` as a JSON string literal, quotes included; UTF-8 passes through.
+void append_json_string(std::string& out, std::string_view text);
+
+}  // namespace ostrelws

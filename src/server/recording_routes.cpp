@@ -1,0 +1,114 @@
+#include "server/recording_routes.h"
+
+#include <string>
+
+#include <boost/asio/post.hpp>
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "app/json_values.h"
+#include "app/run_command.h"
+#include "protocol/debug_log.h"
+#include "recording/command_logger.h"
+#include "recording/log_files.h"
+
+namespace ostrelws {
+
+using http::Request;
+using http::Response;
+using nlohmann::json;
+using nlohmann::ordered_json;
+
+namespace {
+
+Response error(const char* text) { return Response::json_in_order({{"status", "error"}, {"error", text}}); }
+Response ok() { return Response::json_in_order({{"status", "ok"}}); }
+
+// A name field as text; none when missing, null or empty.
+std::optional<std::string> name_field(const json& body, const char* key) {
+  const auto it = body.find(key);
+  if (it == body.end() || !it->is_string() || it->get<std::string>().empty()) return std::nullopt;
+  return it->get<std::string>();
+}
+
+#if defined(__APPLE__)
+std::vector<std::string> reveal_command(const std::filesystem::path& file) { return {"open", "-R", file.string()}; }
+#else
+std::vector<std::string> reveal_command(const std::filesystem::path& file) {
+  return {"xdg-open", file.parent_path().string()};
+}
+#endif
+
+}  // namespace
+
+void register_recording_routes(http::Router& router, ServerContext& ctx) {
+  const http::RouteOptions json_body{.json_object_body = true};
+  boost::asio::thread_pool& workers = ctx.workers;
+
+  router.add_worker("GET", "/api/command_logs", [](Request&) {
+    ordered_json list = ordered_json::array();
+    for (const LogFileInfo& info : list_log_files()) list.push_back(log_file_json(info));
+    return Response::json_in_order(list);
+  });
+
+  router.add_worker("POST", "/api/record/start", [](Request&) {
+    _dlog("REQ: /api/record/start");
+    const std::string name = get_logger().start_session();
+    _dlog(fmt::format("🔴 Recording started: {}", name));
+    return Response::json_in_order({{"status", "ok"}, {"filename", name}});
+  });
+
+  router.add_worker("POST", "/api/record/stop", [](Request&) {
+    _dlog("REQ: /api/record/stop");
+    get_logger().stop_session();
+    _dlog("⬜ Recording stopped");
+    return ok();
+  });
+
+  router.add_worker(
+      "POST", "/api/logs/rename",
+      [](Request& request) {
+        const auto old_name = name_field(request.json, "old_name");
+        const auto new_name = name_field(request.json, "new_name");
+        if (!old_name || !new_name) return error("Missing name");
+        return get_logger().rename_log(*old_name, *new_name) ? ok() : error("Rename failed");
+      },
+      json_body);
+
+  router.add_worker(
+      "POST", "/api/logs/delete",
+      [](Request& request) {
+        const auto name = name_field(request.json, "name");
+        if (!name) return error("Missing name");
+        return get_logger().delete_log(*name) ? ok() : error("Delete failed");
+      },
+      json_body);
+
+  router.add_worker(
+      "POST", "/api/logs/protect",
+      [](Request& request) {
+        const auto name = name_field(request.json, "name");
+        if (!name) return error("Missing name");
+        const auto flag = request.json.find("protect");
+        const auto renamed = get_logger().protect_log(*name, flag != request.json.end() && json_truthy(*flag));
+        if (!renamed) return error("Protect failed");
+        return Response::json_in_order({{"status", "ok"}, {"new_name", *renamed}});
+      },
+      json_body);
+
+  router.add_worker(
+      "POST", "/api/logs/reveal",
+      [&workers](Request& request) {
+        const auto name = name_field(request.json, "name");
+        if (!name) return error("Missing name");
+        const auto path = reveal_log(*name);
+        if (!path) return error("Reveal failed");
+        auto argv = reveal_command(*path);
+        if (!find_program(argv[0])) return error("Reveal failed");
+        boost::asio::post(workers, [argv = std::move(argv)] { run_command(argv, std::chrono::minutes(1)); });
+        return ok();
+      },
+      json_body);
+}
+
+}  // namespace ostrelws
