@@ -18,7 +18,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/echo_mode.h"
-#include "app/render_queue.h"
+#include "recording/render_queue.h"
+#include "recording/replay_manager.h"
 #include "protocol/bytes.h"
 #include "scene/scene.h"
 
@@ -78,6 +79,7 @@ struct AppState {
   double playback_speed = 1.0;
   std::unique_ptr<StreamParser> playback_parser;
   RenderQueue render_queue;
+  ReplayManager replay_manager{render_queue};  // declared after the queue it writes to
   std::atomic<int64_t> view_frames_dropped{0};  // /view frames not sent within their limit
   double playback_next_delay = 0.0;
   double playback_next_ts = 0.0;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <thread>
 
 #include <boost/asio/bind_cancellation_slot.hpp>
@@ -34,6 +33,7 @@
 #include "server/settings_routes.h"
 #include "server/status_routes.h"
 #include "server/recording_routes.h"
+#include "server/replay_routes.h"
 #include "server/viewer_sync.h"
 #include "viewer/cache_routes.h"
 #include "viewer/dashboard_routes.h"
@@ -56,21 +56,26 @@ void say(const std::string& line) {
   std::fflush(stdout);
 }
 
-// The session log given on the command line: one JSON value per line; others are skipped.
-void load_playback(AppState& app, const std::filesystem::path& path, double speed) {
+// The session log given on the command line, from any path the local user names; it
+// starts playing once the player runs.
+bool load_playback(AppState& app, const std::filesystem::path& path, double speed) {
   say(fmt::format("🎬 Loading playback session: {} at {}x speed", path.string(), speed));
-  std::ifstream in(path);
-  if (!in) {
-    say(fmt::format("❌ Failed to load playback: cannot read {}", path.string()));
-    return;
+  std::vector<nlohmann::ordered_json> display;
+  try {
+    display = app.replay_manager.load(path);
+  } catch (const std::exception& e) {
+    say(fmt::format("❌ Failed to load playback: {}", e.what()));
+    return false;
   }
-  std::string line;
-  while (std::getline(in, line)) {
-    auto value = nlohmann::json::parse(line, nullptr, false);
-    if (!value.is_discarded()) app.loaded_commands.push_back(std::move(value));
+  app.replay_manager.set_speed(speed);
+  {
+    std::lock_guard lock(app.scene.lock);
+    app.loaded_commands.assign(display.begin(), display.end());
+    app.scene.playback_mode = true;
   }
   app.playback_paused = false;
   say(fmt::format("✅ Loaded {} commands.", app.loaded_commands.size()));
+  return true;
 }
 
 void print_viewer_lines(const CommandLine& cl, const LinkConfig& link) {
@@ -121,7 +126,7 @@ int run_simulator(int argc, const char* const* argv) {
   if (mode.tk_notice) say("ℹ️  The desktop (Tk) renderer was removed; the HUD renders in the browser. Using web mode.");
 
   app.playback_speed = cl.speed;
-  if (cl.playback) load_playback(app, *cl.playback, cl.speed);
+  const bool playback_loaded = cl.playback && load_playback(app, *cl.playback, cl.speed);
 
   say(fmt::format("🚀 Starting simulator in '{}' mode...", mode.mode));
   say("   Platform: linux");
@@ -131,6 +136,8 @@ int run_simulator(int argc, const char* const* argv) {
   load_cache(app.scene);
   // Every phone session is recorded from the start.
   get_logger().start_session();
+  app.replay_manager.start();
+  if (playback_loaded) app.replay_manager.play();
 
   app.web_url = browser_url(cl.host, cl.port);
 
@@ -144,6 +151,7 @@ int run_simulator(int argc, const char* const* argv) {
   register_status_routes(router, ctx);
   register_viewer_sync(router, ctx);
   register_recording_routes(router, ctx);
+  register_replay_routes(router, ctx);
   TextRendering text_rendering(loop.get_executor());
   register_dashboard_routes(router, app);
   register_view_channel(router, app, workers);
@@ -190,6 +198,8 @@ int run_simulator(int argc, const char* const* argv) {
   });
 
   loop.run();
+  app.replay_manager.close();
+  app.replay_manager.stop();
   text_rendering.pool.join();
   workers.join();
   get_logger().close();

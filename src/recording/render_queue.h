@@ -31,7 +31,7 @@ class RenderQueue {
   std::optional<RenderItem> try_pop() {
     std::lock_guard lock(mutex_);
     if (items_.empty()) return std::nullopt;
-    RenderItem item = std::move(items_.front());
+    std::optional<RenderItem> item(std::in_place, std::move(items_.front()));
     items_.pop_front();
     return item;
   }

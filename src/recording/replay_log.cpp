@@ -1,0 +1,161 @@
+#include "recording/replay_log.h"
+
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "parser/inflate_stream.h"
+#include "parser/stream_parser.h"
+#include "protocol/byte_readers.h"
+#include "protocol/util.h"
+#include "protocol/vocabulary.h"
+#include "recording/command_description.h"
+#include "recording/command_stream.h"
+
+namespace ostrelws {
+
+using nlohmann::ordered_json;
+
+namespace {
+
+constexpr int OP_SYSTEM_INFO = 1;
+constexpr int OP_ZLIB = 34;
+constexpr int ZLIB_WINDOW_BITS = 14;
+
+std::string display_op_name(int opcode) {
+  const auto it = OUT_OPCODE_NAMES.find(opcode);
+  return it != OUT_OPCODE_NAMES.end() ? std::string(it->second) : fmt::format("0x{:02x}", opcode);
+}
+
+std::optional<int64_t> packet_id(const ordered_json& line) {
+  const auto it = line.find("pkt_id");
+  if (it == line.end()) return std::nullopt;
+  if (it->is_number_integer()) return it->get<int64_t>();
+  if (!it->is_string()) return std::nullopt;
+  const std::string text = it->get<std::string>();
+  try {
+    size_t used = 0;
+    const int64_t value = std::stoll(text, &used);
+    if (used == text.size()) return value;
+  } catch (const std::exception&) {
+  }
+  return std::nullopt;
+}
+
+double line_ts(const ordered_json& line) {
+  const auto it = line.find("ts");
+  return it != line.end() && it->is_number() ? it->get<double>() : 0.0;
+}
+
+// The ZLIB commands of one log continue one compressed stream, as they did on the link.
+class LogInflater {
+ public:
+  // Empty when the block inflates to nothing or cannot be inflated.
+  Bytes inflate(ByteView command) {
+    if (command.size() < 4) return {};
+    if (!stream_ || (_u16_le(command, 2) & 0x8000)) stream_ = std::make_unique<InflateStream>(ZLIB_WINDOW_BITS);
+    Bytes out;
+    try {
+      stream_->inflate_into(command.subspan(4), out, StreamParser::ZLIB_MAX_OUTPUT);
+    } catch (const std::exception&) {
+      stream_.reset();
+      return {};
+    }
+    return out;
+  }
+
+ private:
+  std::unique_ptr<InflateStream> stream_;
+};
+
+void add_virtual_entries(ReplayLog& log, int64_t parent, double ts, std::vector<ordered_json> inner) {
+  int64_t sub = 0;
+  for (ordered_json& entry : inner) {
+    const int opcode = entry.at("opcode").get<int>();
+    entry["op"] = opcode;
+    entry["idx"] = fmt::format("{} > {}", parent, sub++);
+    entry["parent_idx"] = parent;
+    entry["is_virtual"] = true;
+    entry["ts"] = ts;
+    entry["op_name"] = display_op_name(opcode);
+    log.display.push_back(std::move(entry));
+  }
+}
+
+void add_line(ReplayLog& log, LogInflater& inflater, const std::string& text) {
+  ordered_json line = ordered_json::parse(text, nullptr, false);
+  if (line.is_discarded() || !line.is_object()) return;
+  const auto op = line.find("op");
+  const auto hex = line.find("data");
+  if (op == line.end() || !op->is_number_integer() || hex == line.end() || !hex->is_string()) return;
+  const int opcode = op->get<int>();
+  if (opcode == OP_SYSTEM_INFO) return;
+  auto data = from_hex(hex->get<std::string>());
+  if (!data || data->empty()) return;
+
+  const int64_t index = static_cast<int64_t>(log.steps.size());
+  const double ts = line_ts(line);
+  ordered_json entry = line;
+  entry["op_name"] = display_op_name(opcode);
+  entry["idx"] = index;
+  if (!entry.contains("explanation")) {
+    const auto desc = line.find("desc");
+    entry["explanation"] = desc != line.end() && desc->is_string() ? desc->get<std::string>()
+                                                                   : get_command_description(opcode, *data);
+  }
+  const ordered_json fields = extract_ui_fields(opcode, *data);
+  for (const auto& [key, value] : fields.items()) entry[key] = value;
+
+  const Bytes inflated = opcode == OP_ZLIB ? inflater.inflate(*data) : Bytes{};
+  std::vector<ordered_json> inner;
+  if (!inflated.empty()) {
+    inner = parse_command_stream(inflated);
+    entry["is_container"] = true;
+    entry["sub_count"] = inner.size();
+    entry["explanation"] = fmt::format("ZLIB Packet ({}B -> {}B)", data->size(), inflated.size());
+  }
+  log.display.push_back(std::move(entry));
+  add_virtual_entries(log, index, ts, std::move(inner));
+  log.steps.push_back(ReplayStep{index, ts, std::move(*data), packet_id(line)});
+}
+
+void group_packets(ReplayLog& log) {
+  for (const ReplayStep& step : log.steps) {
+    const bool joins = !log.packets.empty() && step.pkt_id &&
+                       log.steps[static_cast<size_t>(step.index - 1)].pkt_id == step.pkt_id;
+    if (joins) {
+      log.packets.back().last = step.index;
+    } else {
+      log.packets.push_back(ReplayPacket{step.index, step.index, step.ts});
+    }
+    log.step_packet.push_back(log.packets.size() - 1);
+  }
+}
+
+}  // namespace
+
+ReplayLog parse_replay_log(std::istream& in) {
+  ReplayLog log;
+  LogInflater inflater;
+  std::string text;
+  while (std::getline(in, text)) {
+    if (text.find_first_not_of(" \t\r\n") == std::string::npos) continue;
+    add_line(log, inflater, text);
+  }
+  group_packets(log);
+  return log;
+}
+
+ReplayLog read_replay_log(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) throw std::runtime_error(fmt::format("Not a file: {}", path.string()));
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error(fmt::format("Cannot read {}", path.string()));
+  return parse_replay_log(in);
+}
+
+}  // namespace ostrelws

@@ -1,0 +1,220 @@
+#include "server/replay_routes.h"
+
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "app/json_values.h"
+#include "protocol/debug_log.h"
+#include "recording/log_names.h"
+#include "recording/replay_fast_mode.h"
+#include "recording/replay_path.h"
+#include "scene/system_state.h"
+#include "server/phone_link.h"
+
+namespace ostrelws {
+
+namespace asio = boost::asio;
+using http::Request;
+using http::Response;
+using nlohmann::json;
+using nlohmann::ordered_json;
+
+namespace {
+
+Response error(const std::string& text) { return Response::json_in_order({{"status", "error"}, {"error", text}}); }
+Response ok() { return Response::json_in_order({{"status", "ok"}}); }
+
+// Bodies these routes read are optional; an empty one counts as {}.
+std::optional<json> optional_body(const Request& request) {
+  if (request.body.find_first_not_of(" \t\r\n") == std::string::npos) return json::object();
+  json body = json::parse(request.body, nullptr, false);
+  if (body.is_discarded() || !body.is_object()) return std::nullopt;
+  return body;
+}
+
+std::optional<int64_t> whole_text(const std::string& text) {
+  try {
+    size_t used = 0;
+    const int64_t value = std::stoll(text, &used);
+    if (used == text.size()) return value;
+  } catch (const std::exception&) {
+  }
+  return std::nullopt;
+}
+
+std::optional<int64_t> whole_value(const json& value) {
+  if (value.is_boolean()) return std::nullopt;
+  const auto number = json_whole(value);
+  return number ? std::optional<int64_t>(static_cast<int64_t>(*number)) : std::nullopt;
+}
+
+void set_playback_mode(AppState& app, bool on) {
+  std::lock_guard lock(app.scene.lock);
+  app.scene.playback_mode = on;
+}
+
+// The seek shared by /seek and /play: a row of the replay list, never below -1.
+Response seek_to_row(AppState& app, int64_t row) {
+  ReplayManager& manager = app.replay_manager;
+  if (!manager.has_steps()) return error("No commands loaded");
+  const int64_t step = manager.step_for_row(row);
+  enter_fast_mode();
+  manager.seek(step);
+  app.playback_paused = true;
+  return Response::json_in_order({{"status", "ok"}, {"index", step}});
+}
+
+Response play_from(AppState& app, std::optional<int64_t> row) {
+  enter_fast_mode();
+  if (row) {
+    const Response seek = seek_to_row(app, *row);
+    _dlog(fmt::format("REPLAY_PLAY: seek to {} -> {}", *row, seek.body));
+  }
+  if (!app.replay_manager.play()) {
+    _dlog("REPLAY_PLAY: no steps loaded -> ignoring play");
+    return error("No replay loaded");
+  }
+  app.playback_paused = false;
+  return ok();
+}
+
+Response load_log(AppState& app, const json& body) {
+  const auto field = body.find("path");
+  if (field == body.end() || !field->is_string() || field->get<std::string>().empty()) return error("Missing path");
+  // The path comes from a page: only the recorder's own files may be read.
+  const auto path = replay_log_path(LOG_DIR, field->get<std::string>());
+  if (!path) return error("Path is outside the log folder");
+  std::vector<ordered_json> display;
+  try {
+    display = app.replay_manager.load(*path);
+  } catch (const std::exception& e) {
+    return error(e.what());
+  }
+  {
+    std::lock_guard lock(app.scene.lock);
+    app.loaded_commands.assign(display.begin(), display.end());
+    app.scene.reset();
+    app.scene.playback_mode = true;
+  }
+  _dlog(fmt::format("REPLAY_LOAD: {} ({} commands)", path->string(), display.size()));
+  return Response::json_in_order({{"status", "ok"}, {"count", display.size()}, {"commands", display}});
+}
+
+Response change_speed(AppState& app, const json& body) {
+  const auto field = body.find("speed");
+  const json sent = field != body.end() ? *field : json(1.0);
+  if (!sent.is_number()) return error("Invalid speed: not a number");
+  const double speed = sent.get<double>();
+  app.replay_manager.set_speed(speed);
+  app.playback_speed = speed;
+  return Response::json_in_order({{"status", "ok"}, {"speed", sent}});
+}
+
+Response step_once(AppState& app, const Request& request) {
+  const auto body = optional_body(request);
+  if (!body) return Response::detail("Request body must be a JSON object", 422);
+  std::optional<int64_t> direction = 1;
+  if (const auto q = request.query.find("direction"); q != request.query.end()) direction = whole_text(q->second);
+  for (const char* key : {"direction", "dir"}) {
+    if (const auto it = body->find(key); it != body->end()) direction = whole_value(*it);
+  }
+  if (!direction) return error("Invalid direction");
+  enter_fast_mode();
+  app.replay_manager.step(*direction);
+  app.playback_paused = true;
+  return Response::json_in_order({{"status", "ok"}, {"direction", *direction}});
+}
+
+asio::awaitable<Response> close_replay(AppState& app) {
+  app.replay_manager.close();
+  leave_fast_mode();
+  app.playback_paused = true;
+  Bytes status;
+  {
+    std::lock_guard lock(app.scene.lock);
+    app.loaded_commands.clear();
+    app.scene.reset();
+    app.scene.playback_mode = false;
+    app.playback_index = -1;
+    status = make_current_system_status(app.scene);
+    std::lock_guard snapshot_lock(app.snapshot_mutex);
+    app.last_snapshot.reset();
+  }
+  co_await broadcast_to_phones(app, std::move(status));
+  co_return ok();
+}
+
+Response pause_replay(AppState& app) {
+  app.replay_manager.pause();
+  leave_fast_mode();
+  app.playback_paused = true;
+  set_playback_mode(app, false);
+  return ok();
+}
+
+Response cache_status(const AppState& app) {
+  const size_t batches = app.replay_manager.batch_count();
+  return Response::json_in_order({{"loading", false},
+                                   {"progress", 1.0},
+                                   {"total_frames", batches},
+                                   {"cached_frames", batches},
+                                   {"cache_size_mb", 0},
+                                   {"ready", true}});
+}
+
+}  // namespace
+
+void register_replay_routes(http::Router& router, ServerContext& ctx) {
+  AppState& app = ctx.app;
+  const http::RouteOptions json_body{.json_object_body = true};
+
+  router.add_worker(
+      "POST", "/api/replay/load", [&app](Request& request) { return load_log(app, request.json); }, json_body);
+
+  router.add(
+      "POST", "/api/replay/speed",
+      [&app](Request& request) -> asio::awaitable<Response> { co_return change_speed(app, request.json); }, json_body);
+
+  router.add("POST", "/api/replay/step",
+             [&app](Request& request) -> asio::awaitable<Response> { co_return step_once(app, request); });
+
+  router.add("POST", "/api/replay/close", [&app](Request&) -> asio::awaitable<Response> { return close_replay(app); });
+
+  router.add(
+      "POST", "/api/replay/seek",
+      [&app](Request& request) -> asio::awaitable<Response> {
+        const auto row = whole_text(request.query.at("index"));
+        if (!row) co_return error("Invalid index: " + request.query.at("index"));
+        co_return seek_to_row(app, *row);
+      },
+      http::RouteOptions{.required_query = {"index"}});
+
+  router.add("POST", "/api/replay/play", [&app](Request& request) -> asio::awaitable<Response> {
+    const auto body = optional_body(request);
+    if (!body) co_return Response::detail("Request body must be a JSON object", 422);
+    std::optional<int64_t> row;
+    if (const auto it = body->find("index"); it != body->end() && !it->is_null()) {
+      row = whole_value(*it);
+      if (!row) co_return error("Invalid index");
+    }
+    co_return play_from(app, row);
+  });
+
+  router.add("POST", "/api/replay/pause",
+             [&app](Request&) -> asio::awaitable<Response> { co_return pause_replay(app); });
+
+  router.add("POST", "/api/replay/play_all", [&app](Request&) -> asio::awaitable<Response> {
+    if (!app.replay_manager.has_steps()) co_return error("No commands");
+    co_return play_from(app, -1);
+  });
+
+  router.add("GET", "/api/replay/cache_status",
+             [&app](Request&) -> asio::awaitable<Response> { co_return cache_status(app); });
+}
+
+}  // namespace ostrelws
