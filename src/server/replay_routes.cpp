@@ -167,6 +167,17 @@ Response cache_status(const AppState& app) {
                                    {"ready", true}});
 }
 
+// The page that opens after a load (or after --playback) fetches the list it did not receive.
+Response loaded_list(AppState& app) {
+  json commands = json::array();
+  {
+    std::lock_guard lock(app.scene.lock);
+    commands = app.loaded_commands;
+  }
+  const size_t count = commands.size();
+  return Response::json_in_order({{"status", "ok"}, {"count", count}, {"commands", std::move(commands)}});
+}
+
 }  // namespace
 
 void register_replay_routes(http::Router& router, ServerContext& ctx) {
@@ -212,6 +223,8 @@ void register_replay_routes(http::Router& router, ServerContext& ctx) {
     if (!app.replay_manager.has_steps()) co_return error("No commands");
     co_return play_from(app, -1);
   });
+
+  router.add_worker("GET", "/api/replay/commands", [&app](Request&) { return loaded_list(app); });
 
   router.add("GET", "/api/replay/cache_status",
              [&app](Request&) -> asio::awaitable<Response> { co_return cache_status(app); });

@@ -400,6 +400,27 @@ export function setGeometry(id, { light = 0, vertices = [], uvs = [], indices = 
   return Buffer.concat([b, inline]);
 }
 
+export const ANIM_FLAG = Object.freeze({ LIMIT_DELTA: 1, REPEAT: 2, REPEAT_BACK: 4, SMALL: 8, FULL: 16, QUAD: 32 });
+
+/**
+ * SET_ANIMATOR(object, animator id, type, flags) in the full encoding: skip, then delta,
+ * limit and (with ANIM_FLAG.QUAD) acceleration as floats; 16 bytes, 20 with acceleration.
+ */
+export function setAnimator(objectId, animatorId, type, { flags = 0, skip = 0, delta = 0, limit = 0, ddelta = 0 } = {}) {
+  const quad = (flags & ANIM_FLAG.QUAD) !== 0;
+  const b = Buffer.alloc(quad ? 20 : 16);
+  b[0] = OUT.SET_ANIMATOR;
+  b.writeUInt16LE(objectId & 0xffff, 1);
+  b.writeUInt16LE(animatorId & 0xffff, 3);
+  b[5] = type & 0xff;
+  b[6] = ((flags & ~ANIM_FLAG.SMALL) | ANIM_FLAG.FULL) & 0xff;
+  b[7] = skip & 0xff;
+  b.writeFloatLE(delta, 8);
+  b.writeFloatLE(limit, 12);
+  if (quad) b.writeFloatLE(ddelta, 16);
+  return b;
+}
+
 /** USER_TEXTURE(texture slot, flags, offscreen buffer 0..3 or 127, width, height): 8 bytes. */
 export function userTexture(slot, { flags = 0, target, w, h }) {
   const b = Buffer.alloc(8);

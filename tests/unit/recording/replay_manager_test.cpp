@@ -111,8 +111,8 @@ TEST(ReplayManager, DoubleSpeedPlaysInHalfTheLogTime) {
   RenderQueue queue;
   ReplayManager manager(queue);
   std::vector<std::string> lines;
-  for (int i = 0; i <= 10; ++i) lines.push_back(log_line(50.0 + 0.4 * i, set_xy(static_cast<uint16_t>(i), 0, 0), i));
-  manager.install(parse_lines(lines));  // 4 s of log
+  for (int i = 0; i <= 10; ++i) lines.push_back(log_line(50.0 + 1.0 * i, set_xy(static_cast<uint16_t>(i), 0, 0), i));
+  manager.install(parse_lines(lines));  // 10 s of log
   drain(queue);
   manager.set_speed(2.0);
   manager.start();
@@ -121,11 +121,11 @@ TEST(ReplayManager, DoubleSpeedPlaysInHalfTheLogTime) {
   manager.play();
   const auto got = collect(queue, 11, started);
   ASSERT_EQ(got.size(), 11u);
-  // About 2 s; real time would be 4 s.
+  // About 5 s; real time would be 10 s.
   const double took = got.back().second;
-  EXPECT_GE(took, 1.95);
-  EXPECT_LT(took, 3.3);
-  EXPECT_GE(got[5].second, 0.95) << "the middle packet is paced too";
+  EXPECT_GE(took, 4.95);
+  EXPECT_LT(took, 7.5);
+  EXPECT_GE(got[5].second, 2.45) << "the middle packet is paced too";
 }
 
 TEST(ReplayManager, PauseStopsReleasesAndPlayResumesAfterTheCurrentStep) {
