@@ -6,7 +6,10 @@
 
 namespace ostrelws {
 
-AppState::AppState() = default;
+AppState::AppState() {
+  // A replay that played to its end is paused, as pages and /status must show.
+  replay_manager.set_on_finished([this] { playback_paused = true; });
+}
 AppState::~AppState() = default;
 
 }  // namespace ostrelws

@@ -28,6 +28,12 @@ Response Response::bytes(std::string body, std::string content_type, int status)
   return response;
 }
 
+Response Response::status_ok() { return json_in_order({{"status", "ok"}}); }
+
+Response Response::status_error(std::string_view text) {
+  return json_in_order({{"status", "error"}, {"error", text}});
+}
+
 Response Response::detail(std::string_view text, int status) {
   return json({{"detail", text}}, status);
 }

@@ -37,6 +37,9 @@ struct Response {
   // The same, keeping the document's own key order.
   static Response json_in_order(const nlohmann::ordered_json& value, int status = 200);
   static Response bytes(std::string body, std::string content_type, int status = 200);
+  // {"status": "ok"} and {"status": "error", "error": text}, the replies of the app's actions.
+  static Response status_ok();
+  static Response status_error(std::string_view text);
   // {"detail": text}, the shape of every reply the server itself produces.
   static Response detail(std::string_view text, int status);
 };

@@ -84,6 +84,8 @@ void CommandLogger::log_command(int opcode, ByteView command, double decode_ts, 
 
 std::optional<std::string> CommandLogger::get_current_log_file() const {
   std::lock_guard lock(mutex_);
+  // The last name is kept after a stop only to keep the next stamp unique.
+  if (!file_) return std::nullopt;
   return current_name_;
 }
 

@@ -148,11 +148,14 @@ void ReplayManager::queue_steps(int64_t first, int64_t last, bool render) {
   queue_.push(std::move(batch));
 }
 
+void ReplayManager::set_on_finished(std::function<void()> on_finished) { on_finished_ = std::move(on_finished); }
+
 double ReplayManager::release_pass() {
   for (int released = 0; released < REPLAY_RELEASES_PER_PASS; ++released) {
     const int64_t next = current_batch_index_ + 1;
     if (next >= static_cast<int64_t>(log_.steps.size())) {
       is_paused_ = true;
+      if (on_finished_) on_finished_();
       return 0.0;
     }
     const ReplayPacket& packet = log_.packets[log_.step_packet[static_cast<size_t>(next)]];

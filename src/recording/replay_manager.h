@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -32,6 +33,10 @@ class ReplayManager {
   void start();
   // Ends the player thread for good (shutdown).
   void stop();
+
+  // Called on the player thread when it has released the last step and paused itself.
+  // Set before start().
+  void set_on_finished(std::function<void()> on_finished);
 
   void set_speed(double speed);
   double speed() const;
@@ -73,6 +78,7 @@ class ReplayManager {
   double playback_speed_ = 1.0;
   PlayAnchor anchor_;
   bool running_ = true;
+  std::function<void()> on_finished_;
   std::thread thread_;
 };
 

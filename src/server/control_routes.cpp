@@ -99,14 +99,14 @@ void register_control_routes(http::Router& router, ServerContext& ctx) {
 
   router.add("POST", "/power_off", [&app](Request&) -> asio::awaitable<Response> {
     co_await power_off(app);
-    co_return Response::json({{"status", "ok"}});
+    co_return Response::status_ok();
   });
 
   router.add("POST", "/power_on", [&app](Request&) -> asio::awaitable<Response> {
     std::lock_guard lock(app.scene.lock);
     app.scene.powered_on = true;
     app.scene.display_on = true;
-    co_return Response::json({{"status", "ok"}});
+    co_return Response::status_ok();
   });
 
   router.add("GET", "/sim_state", [&app](Request&) -> asio::awaitable<Response> {
@@ -128,7 +128,7 @@ void register_control_routes(http::Router& router, ServerContext& ctx) {
       [&app](Request& req) -> asio::awaitable<Response> {
         if (auto r = locked(app)) co_return *r;
         const auto lux = to_number(field(req, "ambientLux"));
-        if (!lux || std::isnan(*lux)) co_return Response::json({{"status", "error"}, {"error", "Invalid ambientLux"}});
+        if (!lux || std::isnan(*lux)) co_return Response::status_error("Invalid ambientLux");
         const double applied = _apply_ambient(app, *lux);
         co_await _broadcast_ambient_and_auto_brightness(app, true);
         bool auto_on = false;
@@ -148,7 +148,7 @@ void register_control_routes(http::Router& router, ServerContext& ctx) {
       [&app](Request& req) -> asio::awaitable<Response> {
         if (auto r = locked(app)) co_return *r;
         const auto q = quaternion_of(req);
-        if (!q) co_return Response::json({{"status", "error"}, {"error", "Invalid quaternion"}});
+        if (!q) co_return Response::status_error("Invalid quaternion");
         co_return Response::json(co_await _apply_quaternion(app, (*q)[0], (*q)[1], (*q)[2], (*q)[3]));
       },
       json_body);

@@ -21,8 +21,6 @@ using nlohmann::ordered_json;
 
 namespace {
 
-Response error(const char* text) { return Response::json_in_order({{"status", "error"}, {"error", text}}); }
-Response ok() { return Response::json_in_order({{"status", "ok"}}); }
 
 // A name field as text; none when missing, null or empty.
 std::optional<std::string> name_field(const json& body, const char* key) {
@@ -62,7 +60,7 @@ void register_recording_routes(http::Router& router, ServerContext& ctx) {
     _dlog("REQ: /api/record/stop");
     get_logger().stop_session();
     _dlog("⬜ Recording stopped");
-    return ok();
+    return Response::status_ok();
   });
 
   router.add_worker(
@@ -70,8 +68,9 @@ void register_recording_routes(http::Router& router, ServerContext& ctx) {
       [](Request& request) {
         const auto old_name = name_field(request.json, "old_name");
         const auto new_name = name_field(request.json, "new_name");
-        if (!old_name || !new_name) return error("Missing name");
-        return get_logger().rename_log(*old_name, *new_name) ? ok() : error("Rename failed");
+        if (!old_name || !new_name) return Response::status_error("Missing name");
+        if (!get_logger().rename_log(*old_name, *new_name)) return Response::status_error("Rename failed");
+        return Response::status_ok();
       },
       json_body);
 
@@ -79,8 +78,8 @@ void register_recording_routes(http::Router& router, ServerContext& ctx) {
       "POST", "/api/logs/delete",
       [](Request& request) {
         const auto name = name_field(request.json, "name");
-        if (!name) return error("Missing name");
-        return get_logger().delete_log(*name) ? ok() : error("Delete failed");
+        if (!name) return Response::status_error("Missing name");
+        return get_logger().delete_log(*name) ? Response::status_ok() : Response::status_error("Delete failed");
       },
       json_body);
 
@@ -88,10 +87,10 @@ void register_recording_routes(http::Router& router, ServerContext& ctx) {
       "POST", "/api/logs/protect",
       [](Request& request) {
         const auto name = name_field(request.json, "name");
-        if (!name) return error("Missing name");
+        if (!name) return Response::status_error("Missing name");
         const auto flag = request.json.find("protect");
         const auto renamed = get_logger().protect_log(*name, flag != request.json.end() && json_truthy(*flag));
-        if (!renamed) return error("Protect failed");
+        if (!renamed) return Response::status_error("Protect failed");
         return Response::json_in_order({{"status", "ok"}, {"new_name", *renamed}});
       },
       json_body);
@@ -100,13 +99,13 @@ void register_recording_routes(http::Router& router, ServerContext& ctx) {
       "POST", "/api/logs/reveal",
       [&workers](Request& request) {
         const auto name = name_field(request.json, "name");
-        if (!name) return error("Missing name");
+        if (!name) return Response::status_error("Missing name");
         const auto path = reveal_log(*name);
-        if (!path) return error("Reveal failed");
+        if (!path) return Response::status_error("Reveal failed");
         auto argv = reveal_command(*path);
-        if (!find_program(argv[0])) return error("Reveal failed");
+        if (!find_program(argv[0])) return Response::status_error("Reveal failed");
         boost::asio::post(workers, [argv = std::move(argv)] { run_command(argv, std::chrono::minutes(1)); });
-        return ok();
+        return Response::status_ok();
       },
       json_body);
 }

@@ -26,8 +26,6 @@ using nlohmann::ordered_json;
 
 namespace {
 
-Response error(const std::string& text) { return Response::json_in_order({{"status", "error"}, {"error", text}}); }
-Response ok() { return Response::json_in_order({{"status", "ok"}}); }
 
 // Bodies these routes read are optional; an empty one counts as {}.
 std::optional<json> optional_body(const Request& request) {
@@ -61,7 +59,7 @@ void set_playback_mode(AppState& app, bool on) {
 // The seek shared by /seek and /play: a row of the replay list, never below -1.
 Response seek_to_row(AppState& app, int64_t row) {
   ReplayManager& manager = app.replay_manager;
-  if (!manager.has_steps()) return error("No commands loaded");
+  if (!manager.has_steps()) return Response::status_error("No commands loaded");
   const int64_t step = manager.step_for_row(row);
   enter_fast_mode();
   manager.seek(step);
@@ -77,23 +75,25 @@ Response play_from(AppState& app, std::optional<int64_t> row) {
   }
   if (!app.replay_manager.play()) {
     _dlog("REPLAY_PLAY: no steps loaded -> ignoring play");
-    return error("No replay loaded");
+    return Response::status_error("No replay loaded");
   }
   app.playback_paused = false;
-  return ok();
+  return Response::status_ok();
 }
 
 Response load_log(AppState& app, const json& body) {
   const auto field = body.find("path");
-  if (field == body.end() || !field->is_string() || field->get<std::string>().empty()) return error("Missing path");
+  if (field == body.end() || !field->is_string() || field->get<std::string>().empty()) {
+    return Response::status_error("Missing path");
+  }
   // The path comes from a page: only the recorder's own files may be read.
   const auto path = replay_log_path(LOG_DIR, field->get<std::string>());
-  if (!path) return error("Path is outside the log folder");
+  if (!path) return Response::status_error("Path is outside the log folder");
   std::vector<ordered_json> display;
   try {
     display = app.replay_manager.load(*path);
   } catch (const std::exception& e) {
-    return error(e.what());
+    return Response::status_error(e.what());
   }
   {
     std::lock_guard lock(app.scene.lock);
@@ -108,7 +108,7 @@ Response load_log(AppState& app, const json& body) {
 Response change_speed(AppState& app, const json& body) {
   const auto field = body.find("speed");
   const json sent = field != body.end() ? *field : json(1.0);
-  if (!sent.is_number()) return error("Invalid speed: not a number");
+  if (!sent.is_number()) return Response::status_error("Invalid speed: not a number");
   const double speed = sent.get<double>();
   app.replay_manager.set_speed(speed);
   app.playback_speed = speed;
@@ -123,7 +123,7 @@ Response step_once(AppState& app, const Request& request) {
   for (const char* key : {"direction", "dir"}) {
     if (const auto it = body->find(key); it != body->end()) direction = whole_value(*it);
   }
-  if (!direction) return error("Invalid direction");
+  if (!direction) return Response::status_error("Invalid direction");
   enter_fast_mode();
   app.replay_manager.step(*direction);
   app.playback_paused = true;
@@ -146,7 +146,7 @@ asio::awaitable<Response> close_replay(AppState& app) {
     app.last_snapshot.reset();
   }
   co_await broadcast_to_phones(app, std::move(status));
-  co_return ok();
+  co_return Response::status_ok();
 }
 
 Response pause_replay(AppState& app) {
@@ -154,7 +154,7 @@ Response pause_replay(AppState& app) {
   leave_fast_mode();
   app.playback_paused = true;
   set_playback_mode(app, false);
-  return ok();
+  return Response::status_ok();
 }
 
 Response cache_status(const AppState& app) {
@@ -200,7 +200,7 @@ void register_replay_routes(http::Router& router, ServerContext& ctx) {
       "POST", "/api/replay/seek",
       [&app](Request& request) -> asio::awaitable<Response> {
         const auto row = whole_text(request.query.at("index"));
-        if (!row) co_return error("Invalid index: " + request.query.at("index"));
+        if (!row) co_return Response::status_error("Invalid index: " + request.query.at("index"));
         co_return seek_to_row(app, *row);
       },
       http::RouteOptions{.required_query = {"index"}});
@@ -211,7 +211,7 @@ void register_replay_routes(http::Router& router, ServerContext& ctx) {
     std::optional<int64_t> row;
     if (const auto it = body->find("index"); it != body->end() && !it->is_null()) {
       row = whole_value(*it);
-      if (!row) co_return error("Invalid index");
+      if (!row) co_return Response::status_error("Invalid index");
     }
     co_return play_from(app, row);
   });
@@ -220,7 +220,7 @@ void register_replay_routes(http::Router& router, ServerContext& ctx) {
              [&app](Request&) -> asio::awaitable<Response> { co_return pause_replay(app); });
 
   router.add("POST", "/api/replay/play_all", [&app](Request&) -> asio::awaitable<Response> {
-    if (!app.replay_manager.has_steps()) co_return error("No commands");
+    if (!app.replay_manager.has_steps()) co_return Response::status_error("No commands");
     co_return play_from(app, -1);
   });
 

@@ -63,13 +63,13 @@ void register_settings_routes(http::Router& router, ServerContext& ctx) {
         const json* fail = typed("failOta", &json::is_boolean);
         const json* bg = typed("bgVideoEnabled", &json::is_boolean);
         if (!fw && !fail && !bg) {
-          co_return Response::json({{"status", "error"}, {"error", "Missing fwVersion/failOta/bgVideoEnabled"}});
+          co_return Response::status_error("Missing fwVersion/failOta/bgVideoEnabled");
         }
 
         json reply = {{"status", "ok"}};
         if (fw) {
           const auto [ok, text] = set_reported_fw_version(app.scene, fw->get<std::string>());
-          if (!ok) co_return Response::json({{"status", "error"}, {"error", text}});
+          if (!ok) co_return Response::status_error(text);
           reply["fwVersion"] = text;
         }
         if (fail) {

@@ -82,7 +82,7 @@ void register_cache_routes(http::Router& router, boost::asio::thread_pool& worke
   router.add_worker("POST", "/open_cache", [&workers](Request&) { return open_cache(workers); });
   router.add_worker("POST", "/render_cache", [&workers](Request&) {
     boost::asio::post(workers, [] { run_inspector(); });
-    return Response::json_in_order({{"status", "ok"}});
+    return Response::status_ok();
   });
 }
 

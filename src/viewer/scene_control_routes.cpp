@@ -17,7 +17,6 @@ using nlohmann::ordered_json;
 
 namespace {
 
-Response error(const char* text) { return Response::json_in_order({{"status", "error"}, {"error", text}}); }
 
 Response clear_scene(AppState& app) {
   app.playback_paused = true;
@@ -29,16 +28,16 @@ Response clear_scene(AppState& app) {
     app.last_snapshot.reset();
   }
   _dlog("Scene cleared via UI");
-  return Response::json_in_order({{"status", "ok"}});
+  return Response::status_ok();
 }
 
 Response focus(AppState& app, const json& body) {
   const auto ids = body.find("ids");
-  if (ids == body.end() || !ids->is_array()) return error("Missing ids");
+  if (ids == body.end() || !ids->is_array()) return Response::status_error("Missing ids");
   std::vector<int64_t> parsed;
   for (const json& id : *ids) {
     const auto value = id.is_boolean() ? std::nullopt : json_whole(id);
-    if (!value) return error("Invalid ids");
+    if (!value) return Response::status_error("Invalid ids");
     parsed.push_back(static_cast<int64_t>(*value));
   }
   const auto flag = body.find("focus");

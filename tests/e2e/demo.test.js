@@ -11,7 +11,8 @@ import { launchBrowser, openDashboard, waitForPixels } from './lib/browser.js';
 import { DEMO_IDS as ID } from '../../examples/demo_session.mjs';
 
 const HUD_W = 640;
-const DEMO = 'demo_session.txt';
+// The log list shows the recorder's own files; the demo goes in as a protected one.
+const DEMO = 'session_commands_demo_protected.txt';
 
 let dir;
 let sim;
@@ -22,7 +23,7 @@ let errors;
 before(async () => {
   dir = makeWorkDir();
   fs.mkdirSync(path.join(dir, 'logs'));
-  fs.copyFileSync(path.join(REPO_ROOT, 'examples', DEMO), path.join(dir, 'logs', DEMO));
+  fs.copyFileSync(path.join(REPO_ROOT, 'examples', 'demo_session.txt'), path.join(dir, 'logs', DEMO));
   sim = await startSim({ cwd: dir });
   browser = await launchBrowser();
   ({ page, errors } = await openDashboard(browser, sim));
@@ -41,14 +42,15 @@ function lastStep(commands) {
 
 test('the demo log loads and plays in the dashboard, and the HUD shows what the demo drew', async () => {
   await page.getByRole('button', { name: `Load ${DEMO}` }).click();
-  await page.locator('#replay-commands').getByText('UPLOAD_CACHE').first().waitFor({ timeout: 10000 });
+  await page.locator('#replay-commands').getByText('SET_SESSION_PARAM').first().waitFor({ timeout: 10000 });
 
   const { body: loaded } = await sim.getJson('/api/replay/commands');
   const last = lastStep(loaded.commands);
   const names = new Set(loaded.commands.map((c) => c.op_name));
-  for (const op of ['SET_TEXT', 'SET_RECT', 'SET_RADIAL', 'SET_POINTS', 'UPLOAD_CACHE', 'CACHE_ACTIVE', 'SET_TEXTURE', 'ZLIB', 'SET_GEOMETRY', 'SET_ANIMATOR']) {
+  for (const op of ['SET_TEXT', 'SET_RECT', 'SET_RADIAL', 'SET_POINTS', 'UPLOAD_CACHE', 'CACHE_ACTIVE', 'SET_TEXTURE', 'SET_GEOMETRY', 'SET_ANIMATOR']) {
     assert.ok(names.has(op), `the demo sends ${op}`);
   }
+  assert.ok(loaded.commands.some((c) => c.zlib === true), 'part of the demo came in compressed blocks');
 
   await page.locator('#replay-speed').selectOption('4');
   await page.locator('#replay-play').click();

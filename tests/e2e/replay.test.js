@@ -100,8 +100,8 @@ test('--playback plays a log from any path at start', async () => {
   try {
     await waitUntil(async () => {
       const doc = (await other.getJson('/api/scene_snapshot')).body;
-      return doc.objects['7']?.x === 12 && doc.objects['8']?.x === 56 && doc.playbackPaused === false;
-    }, { what: 'the log played at start', timeout: 10000 });
+      return doc.objects['7']?.x === 12 && doc.objects['8']?.x === 56 && doc.playbackPaused === true;
+    }, { what: 'the log played to its end at start', timeout: 10000 });
     assert.ok(other.textLines('stdout').some((l) => /^✅ Loaded \d+ commands\.$/.test(l)), 'the load is reported');
     const listed = (await other.getJson('/api/replay/commands')).body;
     assert.ok(listed.commands.some((c) => c.op_name === 'ADD_OBJECT' && c.object_id === 8), 'the list of the log given at start');

@@ -166,7 +166,7 @@ TEST(CommandLogger, StopKeepsTheFileAndStartOpensANewOne) {
   rec.feed(concat({set_xy(5, 1, 1), set_xy(5, 2, 2)}));
   EXPECT_EQ(rec.lines(first).size(), 1u);
   EXPECT_EQ(rec.file_count(), 1u);
-  EXPECT_EQ(rec.current(), first);
+  EXPECT_EQ(rec.logger.get_current_log_file(), std::nullopt) << "no active log while stopped";
 
   const std::string second = rec.logger.start_session();
   EXPECT_NE(second, first);
@@ -187,7 +187,7 @@ TEST(CommandLogger, FirstCommandAfterACloseStartsAFile) {
 
   rec.logger.close();
   EXPECT_FALSE(rec.logger.is_recording());
-  EXPECT_EQ(rec.current(), first);
+  EXPECT_EQ(rec.logger.get_current_log_file(), std::nullopt);
   rec.feed(set_xy(5, 1, 1));
   EXPECT_NE(rec.current(), first);
   EXPECT_EQ(rec.lines(rec.current()).size(), 1u);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -86,6 +87,8 @@ TEST(ReplayManager, PlaysThreePacketsAsThreeBatchesAtTheirTimes) {
   manager.install(parse_lines(ten_commands(1000.0, 1000.3, 1000.6)));
   EXPECT_EQ(drain(queue), std::vector<Seen>{reset()});
   EXPECT_EQ(manager.batch_count(), 3u);
+  std::atomic<int> finished{0};
+  manager.set_on_finished([&finished] { ++finished; });
   manager.start();
 
   const auto started = Clock::now();
@@ -105,6 +108,7 @@ TEST(ReplayManager, PlaysThreePacketsAsThreeBatchesAtTheirTimes) {
   while (!manager.is_paused() && Clock::now() < stop) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   EXPECT_TRUE(manager.is_paused()) << "the player pauses itself after the last step";
   EXPECT_EQ(manager.current_batch_index(), 9);
+  EXPECT_EQ(finished.load(), 1) << "and says so once";
 }
 
 TEST(ReplayManager, DoubleSpeedPlaysInHalfTheLogTime) {

@@ -13,6 +13,8 @@ import { CachePanel } from './panels/cache_panel.js';
 import { UploadsPanel } from './panels/uploads_panel.js';
 import { AnimatorsPanel } from './panels/animators_panel.js';
 import { LogPanel } from './panels/log_panel.js';
+import { RecordingPanel } from './panels/recording_panel.js';
+import { ReplayPanel } from './panels/replay_panel.js';
 import { LockGuard } from './controls/lock.js';
 import { PowerControls } from './controls/power_controls.js';
 import { BatteryControls } from './controls/battery_controls.js';
@@ -110,11 +112,26 @@ const scene = new SceneControls({ clipping: byId('clipping-toggle'), clear: byId
 // ---- panels
 
 const status = new StatusPanel();
+
+function replayPanels() {
+  const replay = new ReplayPanel({
+    play: byId('replay-play'), stepBack: byId('replay-step-back'), stepForward: byId('replay-step-forward'),
+    close: byId('replay-close'), speed: byId('replay-speed'), seek: byId('replay-seek'), position: byId('replay-position'),
+    name: byId('replay-name'), commands: byId('replay-commands'), follow: byId('replay-follow'), filter: byId('replay-filter'),
+  });
+  const recording = new RecordingPanel(
+    { toggle: byId('record-toggle'), active: byId('record-active'), refresh: byId('record-refresh'), list: byId('log-files') },
+    (file) => replay.load(file),
+  );
+  return [recording, replay];
+}
+
 const devPanels = release ? [] : [
   new ObjectsPanel(byId('object-list'), byId('object-more'), renderer.focused, requestDraw),
   new CachePanel({ images: byId('cache-images'), fonts: byId('cache-fonts'), renderButton: byId('render-cache'), openButton: byId('open-cache') }),
   new UploadsPanel(byId('upload-list')),
   new AnimatorsPanel(byId('animator-rows')),
+  ...replayPanels(),
 ];
 const log = new LogPanel({
   list: byId('log-lines'), filter: byId('log-filter'), follow: byId('log-follow'),
