@@ -12,6 +12,7 @@
 #include "parser/stream_parser.h"
 #include "protocol/byte_readers.h"
 #include "protocol/debug_log.h"
+#include "protocol/utf8.h"
 #include "protocol/util.h"
 #include "protocol/vocabulary.h"
 #include "scene/scene.h"
@@ -21,63 +22,12 @@ namespace ostrelws {
 namespace {
 
 constexpr std::array<uint32_t, 3> _HALO_WARM_RING_RGB = {0xFF0000, 0xFF9800, 0xF44336};
-constexpr std::string_view REPLACEMENT_CHARACTER = "\xEF\xBF\xBD";
 
 bool is_warm_ring(uint32_t argb) {
   return std::ranges::find(_HALO_WARM_RING_RGB, argb & 0xFFFFFF) != _HALO_WARM_RING_RGB.end();
 }
 
 double fx16_at(ByteView command, size_t offset) { return _fx16(_i16_le(command, offset)); }
-
-// Well-formed UTF-8 is copied; each maximal invalid subpart becomes one U+FFFD, the way
-// the glasses' text decoder reports broken sequences.
-std::string decode_utf8_lossy(ByteView bytes) {
-  std::string out;
-  size_t i = 0;
-  while (i < bytes.size()) {
-    const uint8_t lead = bytes[i];
-    if (lead < 0x80) {
-      out.push_back(static_cast<char>(lead));
-      ++i;
-      continue;
-    }
-    int continuations = 0;
-    uint8_t low = 0x80;
-    uint8_t high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      continuations = 1;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      continuations = 2;
-      if (lead == 0xE0) low = 0xA0;  // overlong
-      if (lead == 0xED) high = 0x9F;  // surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      continuations = 3;
-      if (lead == 0xF0) low = 0x90;  // overlong
-      if (lead == 0xF4) high = 0x8F;  // past U+10FFFF
-    } else {
-      out += REPLACEMENT_CHARACTER;
-      ++i;
-      continue;
-    }
-    size_t end = i + 1;
-    bool complete = true;
-    for (int k = 0; k < continuations; ++k, ++end) {
-      if (end >= bytes.size() || bytes[end] < low || bytes[end] > high) {
-        complete = false;
-        break;
-      }
-      low = 0x80;
-      high = 0xBF;
-    }
-    if (complete) {
-      out.append(reinterpret_cast<const char*>(bytes.data() + i), end - i);
-    } else {
-      out += REPLACEMENT_CHARACTER;
-    }
-    i = end;
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -152,7 +102,7 @@ void handle_set_text(StreamParser& parser, ByteView command) {
   obj->font_slot = _u8(command, 3);
   obj->text_scale = _u8(command, 4) / 16.0;
   obj->text_align = _u8(command, 5) & 0x7F;
-  obj->text = decode_utf8_lossy(command.subspan(7, _u8(command, 6)));
+  obj->text = utf8_lossy(command.subspan(7, _u8(command, 6)));
 }
 
 void handle_set_texture(StreamParser& parser, ByteView command) {

@@ -8,7 +8,7 @@
 #include "protocol/byte_readers.h"
 #include "protocol/vocabulary.h"
 #include "recording/logger_opcodes.h"
-#include "recording/utf8_lossy.h"
+#include "protocol/utf8.h"
 
 namespace ostrelws {
 namespace {
@@ -136,7 +136,7 @@ std::string describe(int op, ByteView d) {
     case 22: {
       if (n < 7) break;
       std::string text = command_text(d);
-      if (utf8_length(text) > TEXT_CUT) text = utf8_prefix(text, TEXT_CUT) + "...";
+      if (utf8_length(text) > TEXT_CUT) text = std::string(utf8_prefix(text, TEXT_CUT)) + "...";
       return fmt::format("Set text id={} text='{}'", _u16_le(d, 1), text);
     }
     case 23:

@@ -1,6 +1,7 @@
 // A text drawing of the on-screen order, for the parser's anomaly reports.
 #include <fmt/format.h>
 
+#include "protocol/utf8.h"
 #include "scene/scene.h"
 
 namespace ostrelws {
@@ -8,16 +9,6 @@ namespace {
 
 constexpr std::size_t TEXT_PREVIEW_CHARS = 30;
 constexpr std::string_view ANIMATOR_PREFIX = "ANIMATOR_";
-
-// The first `n` characters of UTF-8 text, never splitting a character.
-std::string_view utf8_prefix(std::string_view text, std::size_t n) {
-  std::size_t chars = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const bool starts_char = (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
-    if (starts_char && chars++ == n) return text.substr(0, i);
-  }
-  return text;
-}
 
 std::string type_name(int obj_type) {
   auto it = OBJ_TYPE_NAMES.find(obj_type);

@@ -4,12 +4,13 @@
 #include <charconv>
 #include <cmath>
 
+#include "protocol/utf8.h"
+
 namespace ostrelws {
 
 namespace {
 
 constexpr char HEX[] = "0123456789abcdef";
-constexpr uint32_t REPLACEMENT = 0xFFFD;
 // Integral reals below this print exactly through the integer path.
 constexpr double EXACT_INTEGRAL_LIMIT = 1e15;
 // Longest text of one number: a double's shortest form, or an integer and ".0".
@@ -35,36 +36,6 @@ char* put_code_point(char* p, uint32_t cp) {
   cp -= 0x10000;
   p = put_u_escape(p, 0xD800 + (cp >> 10));
   return put_u_escape(p, 0xDC00 + (cp & 0x3FF));
-}
-
-struct Utf8Lead {
-  std::size_t length;
-  uint32_t bits;
-  uint32_t min;
-};
-
-Utf8Lead classify_lead(unsigned char lead) {
-  if (lead >= 0xC2 && lead <= 0xDF) return {2, lead & 0x1Fu, 0x80};
-  if (lead >= 0xE0 && lead <= 0xEF) return {3, lead & 0x0Fu, 0x800};
-  if (lead >= 0xF0 && lead <= 0xF4) return {4, lead & 0x07u, 0x10000};
-  return {0, 0, 0};
-}
-
-// Decodes the sequence at text[i] (a byte >= 0x80) into cp and returns its length; a
-// malformed, overlong or surrogate sequence gives U+FFFD for its first byte only.
-std::size_t decode_utf8(std::string_view text, std::size_t i, uint32_t& cp) {
-  const Utf8Lead lead = classify_lead(static_cast<unsigned char>(text[i]));
-  cp = REPLACEMENT;
-  if (lead.length == 0 || i + lead.length > text.size()) return 1;
-  uint32_t value = lead.bits;
-  for (std::size_t k = 1; k < lead.length; ++k) {
-    const auto byte = static_cast<unsigned char>(text[i + k]);
-    if ((byte & 0xC0) != 0x80) return 1;
-    value = (value << 6) | (byte & 0x3Fu);
-  }
-  if (value < lead.min || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 1;
-  cp = value;
-  return lead.length;
 }
 
 char* put_escape(char* p, unsigned char c) {
@@ -97,9 +68,9 @@ void JsonWriter::append_escaped(std::string_view text) {
       *p++ = static_cast<char>(c);
       ++i;
     } else if (c >= 0x80) {
-      uint32_t cp = 0;
-      i += decode_utf8(text, i, cp);
-      p = put_code_point(p, cp);
+      const Utf8Read r = read_utf8(text, i);
+      i += r.length;
+      p = put_code_point(p, r.code_point);
     } else {
       p = put_escape(p, c);
       ++i;

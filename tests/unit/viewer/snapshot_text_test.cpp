@@ -41,7 +41,7 @@ TEST(SnapshotText, StringsAreAsciiWithEscapes) {
       {"three-byte", "\xe2\x82\xac", R"("\u20ac")"},
       {"beyond the BMP", "\xf0\x9f\x98\x80", R"("\ud83d\ude00")"},
       {"invalid byte", "a\xff" "b", R"("a\ufffdb")"},
-      {"truncated sequence", "a\xe2\x82", R"("a\ufffd\ufffd")"},
+      {"truncated sequence", "a\xe2\x82", R"("a\ufffd")"},
       {"overlong slash", "\xc0\xaf", R"("\ufffd\ufffd")"},
       {"encoded surrogate", "\xed\xa0\x80", R"("\ufffd\ufffd\ufffd")"},
   };
