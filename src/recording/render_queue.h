@@ -24,22 +24,10 @@ using RenderItem = std::variant<RenderReset, RenderBatch>;
 
 class RenderQueue {
  public:
-  void push(RenderItem item) {
-    std::lock_guard lock(mutex_);
-    items_.push_back(std::move(item));
-  }
-  std::optional<RenderItem> try_pop() {
-    std::lock_guard lock(mutex_);
-    if (items_.empty()) return std::nullopt;
-    std::optional<RenderItem> item(std::in_place, std::move(items_.front()));
-    items_.pop_front();
-    return item;
-  }
+  void push(RenderItem item);
+  std::optional<RenderItem> try_pop();
   // A seek or a new log makes what is queued obsolete.
-  void clear() {
-    std::lock_guard lock(mutex_);
-    items_.clear();
-  }
+  void clear();
 
  private:
   std::mutex mutex_;

@@ -155,7 +155,9 @@ ReplayLog read_replay_log(const std::filesystem::path& path) {
   if (std::filesystem::is_directory(path, ec)) throw std::runtime_error(fmt::format("Not a file: {}", path.string()));
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error(fmt::format("Cannot read {}", path.string()));
-  return parse_replay_log(in);
+  ReplayLog log = parse_replay_log(in);
+  log.name = path.filename().string();
+  return log;
 }
 
 }  // namespace ostrelws

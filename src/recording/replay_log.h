@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <istream>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -28,6 +29,7 @@ struct ReplayPacket {
 };
 
 struct ReplayLog {
+  std::string name;  // the file's name, without its folder; empty when not read from a file
   std::vector<nlohmann::ordered_json> display;  // includes the virtual entries of ZLIB containers
   std::vector<ReplayStep> steps;
   std::vector<ReplayPacket> packets;

@@ -77,6 +77,11 @@ void ReplayManager::pause() {
   is_paused_ = true;
 }
 
+std::string ReplayManager::loaded_name() const {
+  std::lock_guard lock(mutex_);
+  return log_.name;
+}
+
 void ReplayManager::close() {
   std::lock_guard lock(mutex_);
   is_paused_ = true;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -57,6 +58,8 @@ class ReplayManager {
   // The step a seek to row `row` of the replay list goes to.
   int64_t step_for_row(int64_t row) const;
 
+  // The loaded file's name; empty when nothing is loaded.
+  std::string loaded_name() const;
   bool has_steps() const;
   size_t batch_count() const;
   int64_t current_batch_index() const;

@@ -175,7 +175,11 @@ Response loaded_list(AppState& app) {
     commands = app.loaded_commands;
   }
   const size_t count = commands.size();
-  return Response::json_in_order({{"status", "ok"}, {"count", count}, {"commands", std::move(commands)}});
+  const std::string name = app.replay_manager.loaded_name();
+  return Response::json_in_order({{"status", "ok"},
+                                  {"count", count},
+                                  {"name", name.empty() ? ordered_json(nullptr) : ordered_json(name)},
+                                  {"commands", std::move(commands)}});
 }
 
 }  // namespace

@@ -60,7 +60,8 @@ test('a recorded session loads, plays into the scene, seeks, steps and closes', 
     [['ADD_OBJECT', 7, false], ['SET_XY', 7, false], ['ADD_OBJECT', 8, true], ['SET_XY', 8, true]]);
   assert.deepEqual(loaded.commands.map((c) => c.idx), loaded.commands.map((_, i) => i));
   assert.equal(loaded.count, loaded.commands.length);
-  assert.deepEqual((await sim.getJson('/api/replay/commands')).body, loaded, 'a page that opens later gets the same list');
+  assert.deepEqual((await sim.getJson('/api/replay/commands')).body, { ...loaded, name: logName },
+    'a page that opens later gets the same list and the name of its file');
 
   const status = (await sim.getJson('/api/replay/cache_status')).body;
   assert.equal(status.ready, true);
@@ -90,7 +91,7 @@ test('a recorded session loads, plays into the scene, seeks, steps and closes', 
   assert.deepEqual((await sim.postJson('/api/replay/close')).body, { status: 'ok' });
   await waitUntil(async () => Object.keys((await snapshot()).objects).length === 0, { what: 'the scene emptied' });
   assert.deepEqual((await sim.postJson('/api/replay/play_all')).body, { status: 'error', error: 'No commands' });
-  assert.deepEqual((await sim.getJson('/api/replay/commands')).body, { status: 'ok', count: 0, commands: [] });
+  assert.deepEqual((await sim.getJson('/api/replay/commands')).body, { status: 'ok', count: 0, name: null, commands: [] });
 });
 
 test('--playback plays a log from any path at start', async () => {
@@ -105,6 +106,7 @@ test('--playback plays a log from any path at start', async () => {
     assert.ok(other.textLines('stdout').some((l) => /^✅ Loaded \d+ commands\.$/.test(l)), 'the load is reported');
     const listed = (await other.getJson('/api/replay/commands')).body;
     assert.ok(listed.commands.some((c) => c.op_name === 'ADD_OBJECT' && c.object_id === 8), 'the list of the log given at start');
+    assert.equal(listed.name, 'elsewhere.txt');
   } finally {
     await other.stop();
   }

@@ -193,7 +193,7 @@ test('a log loaded elsewhere shows up; a list of 20,000 commands keeps only the 
   writeLog('session_commands_long.txt', Array.from({ length: count }, (_, i) => P.setXY(1, i % 600, 40)));
   assert.equal((await sim.postJson('/api/replay/load', { path: 'logs/session_commands_long.txt' })).body.status, 'ok');
   await waitText('#replay-position', `0 / ${count}`);
-  await waitText('#replay-name', 'Loaded log');
+  await waitText('#replay-name', 'session_commands_long.txt');
   assert.ok((await shownIdx()).length < 100, 'a bounded number of rows');
 
   await page.locator('#replay-commands').evaluate((box) => { box.scrollTop = box.scrollHeight; });

@@ -50,7 +50,8 @@ export class ReplayPanel {
     const seq = ++this.requestSeq;
     const reply = await getJson('/api/replay/commands');
     if (seq !== this.requestSeq || !report(reply)) return;
-    this._hold(reply.body.commands, null);
+    // the name comes from the simulator: a document older than a load can land after it
+    this._hold(reply.body.commands, reply.body.name ?? null);
   }
 
   _hold(commands, name) {
