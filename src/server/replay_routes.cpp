@@ -73,11 +73,13 @@ Response play_from(AppState& app, std::optional<int64_t> row) {
     const Response seek = seek_to_row(app, *row);
     _dlog(fmt::format("REPLAY_PLAY: seek to {} -> {}", *row, seek.body));
   }
+  // Cleared before the player runs: a short log can end, and mark itself paused, at once.
+  app.playback_paused = false;
   if (!app.replay_manager.play()) {
+    app.playback_paused = true;
     _dlog("REPLAY_PLAY: no steps loaded -> ignoring play");
     return Response::status_error("No replay loaded");
   }
-  app.playback_paused = false;
   return Response::status_ok();
 }
 
