@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <exception>
 
 #include <fmt/format.h>
 #include <openssl/evp.h>
@@ -96,6 +97,16 @@ std::optional<Bytes> from_hex(std::string_view text) {
   }
   if (high >= 0) return std::nullopt;
   return out;
+}
+
+std::optional<int64_t> whole_number_text(const std::string& text) {
+  try {
+    size_t used = 0;
+    const int64_t value = std::stoll(text, &used);
+    if (used == text.size()) return value;
+  } catch (const std::exception&) {
+  }
+  return std::nullopt;
 }
 
 }  // namespace ostrelws

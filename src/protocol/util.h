@@ -1,5 +1,6 @@
 #pragma once
 // Small host and content helpers shared across the program.
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -34,5 +35,9 @@ std::filesystem::path program_dir();
 std::string to_hex(ByteView bytes);
 // Either case, whitespace ignored; nullopt on an odd digit count or a non-hex character.
 std::optional<Bytes> from_hex(std::string_view text);
+
+// An integer written as text ("12", " -3", "+7") that uses every character after the
+// leading blanks; none otherwise, also when it does not fit.
+std::optional<int64_t> whole_number_text(const std::string& text);
 
 }  // namespace ostrelws

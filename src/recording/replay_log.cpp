@@ -36,14 +36,7 @@ std::optional<int64_t> packet_id(const ordered_json& line) {
   if (it == line.end()) return std::nullopt;
   if (it->is_number_integer()) return it->get<int64_t>();
   if (!it->is_string()) return std::nullopt;
-  const std::string text = it->get<std::string>();
-  try {
-    size_t used = 0;
-    const int64_t value = std::stoll(text, &used);
-    if (used == text.size()) return value;
-  } catch (const std::exception&) {
-  }
-  return std::nullopt;
+  return whole_number_text(it->get<std::string>());
 }
 
 double line_ts(const ordered_json& line) {

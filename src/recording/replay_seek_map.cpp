@@ -1,9 +1,10 @@
 #include "recording/replay_seek_map.h"
 
 #include <algorithm>
-#include <exception>
 #include <optional>
 #include <string>
+
+#include "protocol/util.h"
 
 namespace ostrelws {
 
@@ -11,13 +12,7 @@ namespace {
 
 std::optional<int64_t> whole_text(const std::string& text) {
   if (text.find('>') != std::string::npos) return std::nullopt;
-  try {
-    size_t used = 0;
-    const int64_t value = std::stoll(text, &used);
-    if (used == text.size()) return value;
-  } catch (const std::exception&) {
-  }
-  return std::nullopt;
+  return whole_number_text(text);
 }
 
 int64_t step_of_entry(const nlohmann::ordered_json& entry, int64_t row) {

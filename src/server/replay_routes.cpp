@@ -10,6 +10,7 @@
 
 #include "app/json_values.h"
 #include "protocol/debug_log.h"
+#include "protocol/util.h"
 #include "recording/log_names.h"
 #include "recording/replay_fast_mode.h"
 #include "recording/replay_path.h"
@@ -33,16 +34,6 @@ std::optional<json> optional_body(const Request& request) {
   json body = json::parse(request.body, nullptr, false);
   if (body.is_discarded() || !body.is_object()) return std::nullopt;
   return body;
-}
-
-std::optional<int64_t> whole_text(const std::string& text) {
-  try {
-    size_t used = 0;
-    const int64_t value = std::stoll(text, &used);
-    if (used == text.size()) return value;
-  } catch (const std::exception&) {
-  }
-  return std::nullopt;
 }
 
 std::optional<int64_t> whole_value(const json& value) {
@@ -121,7 +112,9 @@ Response step_once(AppState& app, const Request& request) {
   const auto body = optional_body(request);
   if (!body) return Response::detail("Request body must be a JSON object", 422);
   std::optional<int64_t> direction = 1;
-  if (const auto q = request.query.find("direction"); q != request.query.end()) direction = whole_text(q->second);
+  if (const auto q = request.query.find("direction"); q != request.query.end()) {
+    direction = whole_number_text(q->second);
+  }
   for (const char* key : {"direction", "dir"}) {
     if (const auto it = body->find(key); it != body->end()) direction = whole_value(*it);
   }
@@ -205,7 +198,7 @@ void register_replay_routes(http::Router& router, ServerContext& ctx) {
   router.add(
       "POST", "/api/replay/seek",
       [&app](Request& request) -> asio::awaitable<Response> {
-        const auto row = whole_text(request.query.at("index"));
+        const auto row = whole_number_text(request.query.at("index"));
         if (!row) co_return Response::status_error("Invalid index: " + request.query.at("index"));
         co_return seek_to_row(app, *row);
       },

@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -78,6 +79,15 @@ TEST(Util, WallTimeIsSecondsSince1970) {
   const double now = wall_time_s();
   EXPECT_GE(now, before);
   EXPECT_LT(now, before + 2);
+}
+
+TEST(WholeNumberText, TakesOnlyTextThatIsAllOneInteger) {
+  const std::pair<std::string, std::optional<int64_t>> cases[] = {
+      {"12", 12},       {"-3", -3},         {"+7", 7},           {" 5", 5},
+      {"", std::nullopt}, {"5 ", std::nullopt}, {"0 > 1", std::nullopt}, {"1.5", std::nullopt},
+      {"x", std::nullopt}, {"99999999999999999999", std::nullopt},
+  };
+  for (const auto& [text, want] : cases) EXPECT_EQ(whole_number_text(text), want) << '"' << text << '"';
 }
 
 }  // namespace
