@@ -1,15 +1,15 @@
 #include "recording/replay_manager.h"
 
 #include <algorithm>
-#include <chrono>
 #include <utility>
 
-#include "protocol/util.h"
 #include "recording/replay_seek_map.h"
 
 namespace ostrelws {
 
-ReplayManager::ReplayManager(RenderQueue& queue) : queue_(queue) {}
+ReplayManager::ReplayManager(RenderQueue& queue) : queue_(queue), clock_(monotonic_clock_) {}
+
+ReplayManager::ReplayManager(RenderQueue& queue, ReplayClock& clock) : queue_(queue), clock_(clock) {}
 
 ReplayManager::~ReplayManager() { stop(); }
 
@@ -24,7 +24,7 @@ void ReplayManager::stop() {
     std::lock_guard lock(mutex_);
     running_ = false;
   }
-  wake_.notify_all();
+  clock_.notify();
   if (thread_.joinable()) thread_.join();
 }
 
@@ -66,9 +66,9 @@ bool ReplayManager::play() {
     is_paused_ = false;
     const size_t first = static_cast<size_t>(std::max<int64_t>(current_batch_index_ + 1, 0));
     if (first < log_.steps.size()) anchor_.log = log_.steps[first].ts;
-    anchor_.wall = monotonic_s();
+    anchor_.wall = clock_.now_s();
   }
-  wake_.notify_all();
+  clock_.notify();
   return true;
 }
 
@@ -164,7 +164,7 @@ double ReplayManager::release_pass() {
       return 0.0;
     }
     const ReplayPacket& packet = log_.packets[log_.step_packet[static_cast<size_t>(next)]];
-    const double wait = release_wait(anchor_, monotonic_s(), playback_speed_, packet.ts);
+    const double wait = release_wait(anchor_, clock_.now_s(), playback_speed_, packet.ts);
     if (wait > REPLAY_MIN_SLEEP_S) return std::min(wait, REPLAY_MAX_SLEEP_S);
     queue_steps(next, packet.last, true);
     current_batch_index_ = packet.last;
@@ -173,17 +173,16 @@ double ReplayManager::release_pass() {
 }
 
 void ReplayManager::run() {
-  using seconds = std::chrono::duration<double>;
   std::unique_lock lock(mutex_);
   while (running_) {
     if (is_paused_ || log_.steps.empty()) {
-      wake_.wait_for(lock, std::chrono::milliseconds(10));
+      clock_.wait_for(lock, REPLAY_IDLE_POLL_S);
       continue;
     }
     const double sleep_s = release_pass();
     // Sleeping on the condition lets pause, seek and close in at once.
     if (sleep_s > 0.0) {
-      wake_.wait_for(lock, seconds(sleep_s));
+      clock_.wait_for(lock, sleep_s);
     } else {
       lock.unlock();
       std::this_thread::yield();

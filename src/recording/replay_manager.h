@@ -2,7 +2,6 @@
 // Plays a loaded command log into the render queue: a player thread releases the phone
 // packets at their recorded pace, and seeks slice the prepared steps on demand. The scene
 // itself is only touched by the render pump.
-#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -14,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "recording/render_queue.h"
+#include "recording/replay_clock.h"
 #include "recording/replay_log.h"
 #include "recording/replay_pacing.h"
 
@@ -22,10 +22,14 @@ namespace ostrelws {
 inline constexpr int REPLAY_RELEASES_PER_PASS = 200;
 inline constexpr double REPLAY_MAX_SLEEP_S = 0.1;
 inline constexpr double REPLAY_MIN_SLEEP_S = 0.005;
+inline constexpr double REPLAY_IDLE_POLL_S = 0.01;
 
 class ReplayManager {
  public:
+  // Paces by the monotonic clock.
   explicit ReplayManager(RenderQueue& queue);
+  // Paces by `clock`, which must outlive the manager.
+  ReplayManager(RenderQueue& queue, ReplayClock& clock);
   ~ReplayManager();  // stops and joins the player
   ReplayManager(const ReplayManager&) = delete;
   ReplayManager& operator=(const ReplayManager&) = delete;
@@ -73,8 +77,9 @@ class ReplayManager {
   void seek_locked(int64_t target);
 
   RenderQueue& queue_;
+  MonotonicReplayClock monotonic_clock_;  // declared before clock_, which may refer to it
+  ReplayClock& clock_;
   mutable std::mutex mutex_;
-  std::condition_variable wake_;
   ReplayLog log_;
   int64_t current_batch_index_ = -1;
   bool is_paused_ = true;

@@ -4,7 +4,7 @@
 namespace ostrelws {
 
 struct PlayAnchor {
-  double wall = 0.0;  // monotonic seconds when play began
+  double wall = 0.0;  // the replay clock's seconds when play began
   double log = 0.0;   // log time of the first step played after that
 };
 

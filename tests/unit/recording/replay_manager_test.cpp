@@ -3,14 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <limits>
-#include <thread>
 
 #include "phone_commands.h"
 #include "replay_log_lines.h"
+#include "stepped_replay_clock.h"
 #include "temp_cwd.h"
 
 namespace ostrelws {
@@ -19,7 +18,6 @@ namespace {
 using namespace phone;
 using test::log_line;
 using test::parse_lines;
-using Clock = std::chrono::steady_clock;
 
 // What a queue item says, in a form that compares in one line.
 struct Seen {
@@ -70,20 +68,20 @@ std::vector<std::string> ten_commands(double t0, double t1, double t2) {
   return lines;
 }
 
-// Waits (bounded) until the player has put `n` items on the queue or ended.
-std::vector<std::pair<Seen, double>> collect(RenderQueue& queue, size_t n, Clock::time_point since) {
-  std::vector<std::pair<Seen, double>> got;
-  const auto deadline = Clock::now() + std::chrono::seconds(20);
-  while (got.size() < n && Clock::now() < deadline) {
-    for (const Seen& s : drain(queue)) got.emplace_back(s, std::chrono::duration<double>(Clock::now() - since).count());
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return got;
+constexpr double PLAY_START_S = 500.0;  // where the stepped clock starts; play begins there
+
+// Moves the clock to `since_play` seconds after play began and returns what the player has
+// queued once it is idle again.
+std::vector<Seen> queued_by(test::SteppedReplayClock& clock, RenderQueue& queue, double since_play) {
+  clock.advance_to(PLAY_START_S + since_play);
+  EXPECT_TRUE(clock.wait_until_idle()) << "the player did not settle at " << since_play << " s";
+  return drain(queue);
 }
 
 TEST(ReplayManager, PlaysThreePacketsAsThreeBatchesAtTheirTimes) {
+  test::SteppedReplayClock clock(PLAY_START_S);
   RenderQueue queue;
-  ReplayManager manager(queue);
+  ReplayManager manager(queue, clock);
   manager.install(parse_lines(ten_commands(1000.0, 1000.3, 1000.6)));
   EXPECT_EQ(drain(queue), std::vector<Seen>{reset()});
   EXPECT_EQ(manager.batch_count(), 3u);
@@ -91,29 +89,30 @@ TEST(ReplayManager, PlaysThreePacketsAsThreeBatchesAtTheirTimes) {
   manager.set_on_finished([&finished] { ++finished; });
   manager.start();
 
-  const auto started = Clock::now();
   ASSERT_TRUE(manager.play());
-  const auto got = collect(queue, 3, started);
-
-  ASSERT_EQ(got.size(), 3u);
-  EXPECT_EQ(got[0].first, batch(0, 3, true));
-  EXPECT_EQ(got[1].first, batch(4, 6, true));
-  EXPECT_EQ(got[2].first, batch(7, 9, true));
-  const double due[3] = {0.0, 0.3, 0.6};
-  for (size_t i = 0; i < 3; ++i) {
-    EXPECT_GE(got[i].second, due[i] - 0.01) << "batch " << i << " came early";
-    EXPECT_LT(got[i].second, due[i] + 2.0) << "batch " << i << " came very late";
+  ASSERT_TRUE(clock.wait_until_idle());
+  EXPECT_EQ(drain(queue), std::vector<Seen>{batch(0, 3, true)}) << "the first packet is due at once";
+  // The later packets start at steps 4 and 7, recorded 0.304 s and 0.607 s after step 0.
+  const struct {
+    double due;
+    Seen batch;
+  } later[] = {{0.304, batch(4, 6, true)}, {0.607, batch(7, 9, true)}};
+  for (const auto& packet : later) {
+    SCOPED_TRACE(packet.due);
+    EXPECT_TRUE(queued_by(clock, queue, packet.due - 0.01).empty()) << "came early";
+    EXPECT_FALSE(manager.is_paused());
+    EXPECT_EQ(queued_by(clock, queue, packet.due), std::vector<Seen>{packet.batch}) << "not released when due";
   }
-  const auto stop = Clock::now() + std::chrono::seconds(5);
-  while (!manager.is_paused() && Clock::now() < stop) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   EXPECT_TRUE(manager.is_paused()) << "the player pauses itself after the last step";
   EXPECT_EQ(manager.current_batch_index(), 9);
+  EXPECT_TRUE(queued_by(clock, queue, 5.0).empty());
   EXPECT_EQ(finished.load(), 1) << "and says so once";
 }
 
 TEST(ReplayManager, DoubleSpeedPlaysInHalfTheLogTime) {
+  test::SteppedReplayClock clock(PLAY_START_S);
   RenderQueue queue;
-  ReplayManager manager(queue);
+  ReplayManager manager(queue, clock);
   std::vector<std::string> lines;
   for (int i = 0; i <= 10; ++i) lines.push_back(log_line(50.0 + 1.0 * i, set_xy(static_cast<uint16_t>(i), 0, 0), i));
   manager.install(parse_lines(lines));  // 10 s of log
@@ -121,38 +120,38 @@ TEST(ReplayManager, DoubleSpeedPlaysInHalfTheLogTime) {
   manager.set_speed(2.0);
   manager.start();
 
-  const auto started = Clock::now();
   manager.play();
-  const auto got = collect(queue, 11, started);
-  ASSERT_EQ(got.size(), 11u);
-  // About 5 s; real time would be 10 s.
-  const double took = got.back().second;
-  EXPECT_GE(took, 4.95);
-  EXPECT_LT(took, 7.5);
-  EXPECT_GE(got[5].second, 2.45) << "the middle packet is paced too";
+  ASSERT_TRUE(clock.wait_until_idle());
+  EXPECT_EQ(drain(queue), std::vector<Seen>{batch(0, 0, true)});
+  // Packet i is i s into the log, so due i / 2 s after play began.
+  for (int i = 1; i <= 10; ++i) {
+    SCOPED_TRACE(i);
+    const double due = 0.5 * i;
+    EXPECT_TRUE(queued_by(clock, queue, due - 0.01).empty()) << "came early";
+    EXPECT_EQ(queued_by(clock, queue, due), std::vector<Seen>{batch(i, i, true)}) << "not released when due";
+  }
 }
 
 TEST(ReplayManager, PauseStopsReleasesAndPlayResumesAfterTheCurrentStep) {
+  test::SteppedReplayClock clock(PLAY_START_S);
   RenderQueue queue;
-  ReplayManager manager(queue);
+  ReplayManager manager(queue, clock);
   manager.install(parse_lines(ten_commands(10.0, 40.0, 70.0)));  // long gaps
   drain(queue);
   manager.start();
   manager.play();
-  const auto got = collect(queue, 1, Clock::now());
-  ASSERT_EQ(got.size(), 1u);
+  ASSERT_TRUE(clock.wait_until_idle());
+  EXPECT_EQ(drain(queue), std::vector<Seen>{batch(0, 3, true)});
   manager.pause();
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
-  EXPECT_TRUE(drain(queue).empty());
+  EXPECT_TRUE(queued_by(clock, queue, 90.0).empty()) << "both later packets are overdue by then";
   EXPECT_EQ(manager.current_batch_index(), 3);
 
   // Resuming anchors at the next step, so the 30 s gap before it is not waited for again.
   manager.seek(5);
   drain(queue);
   manager.play();
-  const auto rest = collect(queue, 1, Clock::now());
-  ASSERT_EQ(rest.size(), 1u);
-  EXPECT_EQ(rest[0].first, batch(6, 6, true));
+  ASSERT_TRUE(clock.wait_until_idle());
+  EXPECT_EQ(drain(queue), std::vector<Seen>{batch(6, 6, true)});
 }
 
 struct SeekCase {
@@ -203,18 +202,17 @@ TEST(ReplayManager, StepMovesOneCommandEitherWay) {
 }
 
 TEST(ReplayManager, PlayFromTheStartAfterAPartialReplayResetsFirst) {
+  test::SteppedReplayClock clock(PLAY_START_S);
   RenderQueue queue;
-  ReplayManager manager(queue);
+  ReplayManager manager(queue, clock);
   manager.install(parse_lines(ten_commands(1.0, 1.001, 1.002)));
   manager.seek(5);
   drain(queue);
   manager.seek(-1);
   manager.start();
   manager.play();
-  const auto got = collect(queue, 4, Clock::now());
-  ASSERT_EQ(got.size(), 4u);
-  EXPECT_EQ(got[0].first, reset());
-  EXPECT_EQ(got[1].first, batch(0, 3, true));
+  EXPECT_EQ(queued_by(clock, queue, 1.0),
+            (std::vector<Seen>{reset(), batch(0, 3, true), batch(4, 6, true), batch(7, 9, true)}));
 }
 
 TEST(ReplayManager, SeekToACommandInsideAZlibContainerReplaysTheWholeContainer) {

@@ -1,0 +1,17 @@
+#include "recording/replay_clock.h"
+
+#include <chrono>
+
+#include "protocol/util.h"
+
+namespace ostrelws {
+
+double MonotonicReplayClock::now_s() { return monotonic_s(); }
+
+void MonotonicReplayClock::wait_for(std::unique_lock<std::mutex>& lock, double seconds) {
+  wake_.wait_for(lock, std::chrono::duration<double>(seconds));
+}
+
+void MonotonicReplayClock::notify() { wake_.notify_all(); }
+
+}  // namespace ostrelws
