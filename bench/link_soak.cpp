@@ -110,7 +110,7 @@ int main() {
     const Bytes frame(102400, 0x5A);
     std::promise<double> took;
     asio::co_spawn(loop, [&]() -> asio::awaitable<void> {
-      auto session = *app.ws_phone_clients.begin();
+      auto session = *ctx.phones.ws_phone_clients.begin();
       const auto start = Clock::now();
       co_await session->send_download_chunked(IN_OPCODE_DOWNLOAD_CAM, frame);
       took.set_value(seconds(Clock::now() - start));
@@ -124,10 +124,7 @@ int main() {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const auto stream_start = Clock::now();
     const Bytes payload(4089, 0x33);
-    auto parsed_messages = [&app]() {
-      std::lock_guard lock(app.ws_diag_mutex);
-      return app.ws_diag.value("parse_dequeued", int64_t{0});
-    };
+    auto parsed_messages = [&ctx]() { return ctx.phones.diag_copy().parse_dequeued; };
     const int64_t parsed_before = parsed_messages();
     int64_t messages = 0;
     int index = 0;

@@ -106,7 +106,7 @@ void BM_SnapshotFrame(benchmark::State& state) {
   populate(app);
   std::size_t bytes = 0;
   for (auto _ : state) {
-    app.last_snapshot = nullptr;
+    app.snapshot.last_snapshot = nullptr;
     const std::string text = _snapshot_to_json_text(*_scene_snapshot(app, "127.0.0.1", 8765));
     bytes = text.size();
     benchmark::DoNotOptimize(text.data());
@@ -119,7 +119,7 @@ void BM_BuildOnly(benchmark::State& state) {
   AppState app;
   populate(app);
   for (auto _ : state) {
-    app.last_snapshot = nullptr;
+    app.snapshot.last_snapshot = nullptr;
     benchmark::DoNotOptimize(_scene_snapshot(app, "127.0.0.1", 8765));
   }
 }

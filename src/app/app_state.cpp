@@ -6,10 +6,25 @@
 
 namespace ostrelws {
 
-AppState::AppState() {
+void PhonePeers::publish(std::vector<std::string> addresses) {
+  std::lock_guard lock(mutex_);
+  addresses_ = std::move(addresses);
+}
+
+std::vector<std::string> PhonePeers::addresses() const {
+  std::lock_guard lock(mutex_);
+  return addresses_;
+}
+
+void SnapshotBookkeeping::invalidate() {
+  std::lock_guard lock(mutex);
+  last_snapshot.reset();
+}
+
+ReplayState::ReplayState() {
   // A replay that played to its end is paused, as pages and /status must show.
   replay_manager.set_on_finished([this] { playback_paused = true; });
 }
-AppState::~AppState() = default;
+ReplayState::~ReplayState() = default;
 
 }  // namespace ostrelws

@@ -75,11 +75,11 @@ void StreamParser::feed(ByteView data) {
     try {
       _drain(buf, true, true);
     } catch (...) {
-      scene._dbg_pending_buf_len = static_cast<int64_t>(buf.size());
+      scene._dbg.pending_buf_len = static_cast<int64_t>(buf.size());
       _clear_packet_statistics();
       throw;
     }
-    scene._dbg_pending_buf_len = static_cast<int64_t>(buf.size());
+    scene._dbg.pending_buf_len = static_cast<int64_t>(buf.size());
     if (buf.empty()) _current_anchor_ts = 0.0;
   }
 
@@ -106,11 +106,11 @@ void StreamParser::_drain(PendingBytes& buffer, bool send_ack, bool log) {
     // The view is taken afresh each turn: a handler may drain this same buffer again.
     const ByteView pending = buffer.view();
     const int op = pending[0];
-    scene._dbg_last_op = op;
-    scene._dbg_last_op_ts = now;
-    ++scene._dbg_ops_processed;
-    scene._dbg_op_hist.push_back(op);
-    if (scene._dbg_op_hist.size() > OP_HISTORY) scene._dbg_op_hist.pop_front();
+    scene._dbg.last_op = op;
+    scene._dbg.last_op_ts = now;
+    ++scene._dbg.ops_processed;
+    scene._dbg.op_hist.push_back(op);
+    if (scene._dbg.op_hist.size() > OP_HISTORY) scene._dbg.op_hist.pop_front();
 
     if (!is_known_out_opcode(op)) {
       if (log) {

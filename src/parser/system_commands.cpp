@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <optional>
 
 #include <zlib.h>
@@ -83,12 +82,12 @@ void handle_system_info(StreamParser& parser, ByteView command, bool send_ack) {
   Scene& scene = parser.scene;
   const int request = _u8(command, 1);
   const int misc = _u8(command, 2);
-  scene._dbg_sysinfo_req_type = request;
-  scene._dbg_sysinfo_misc = misc;
-  scene._dbg_sysinfo_ts = wall_time_s();
-  ++scene._dbg_sysinfo_count;
-  scene._dbg_sysinfo_hist.emplace_back(request, misc);
-  if (scene._dbg_sysinfo_hist.size() > SYSINFO_HISTORY) scene._dbg_sysinfo_hist.pop_front();
+  scene._dbg.sysinfo_req_type = request;
+  scene._dbg.sysinfo_misc = misc;
+  scene._dbg.sysinfo_ts = wall_time_s();
+  ++scene._dbg.sysinfo_count;
+  scene._dbg.sysinfo_hist.emplace_back(request, misc);
+  if (scene._dbg.sysinfo_hist.size() > SYSINFO_HISTORY) scene._dbg.sysinfo_hist.pop_front();
 
   std::string action;
   std::string reply = "NONE";
@@ -124,8 +123,8 @@ void handle_system_info(StreamParser& parser, ByteView command, bool send_ack) {
   } else {
     action = fmt::format("UNKNOWN_{}", request);
   }
-  scene._dbg_sysinfo_action = action;
-  if (send_ack) scene._dbg_sysinfo_reply = reply;
+  scene._dbg.sysinfo_action = action;
+  if (send_ack) scene._dbg.sysinfo_reply = reply;
 }
 
 // The SDK starves its flush loop when the glasses accept a long connection interval.
@@ -138,8 +137,7 @@ void handle_enable_device(StreamParser& parser, ByteView command, bool send_ack)
   const int value = _u8(command, 3);
 
   if (device == DEV_TYPE_QUAT) {
-    std::printf("🔍 DIAG[parser] ENABLE_DEVICE QUAT enable=%d value=%d\n", enable, value);
-    std::fflush(stdout);
+    _dlog(fmt::format("🔍 DIAG[parser] ENABLE_DEVICE QUAT enable={} value={}", enable, value));
   }
   if (enable == 1) {
     scene.enabled_devices.insert(device);

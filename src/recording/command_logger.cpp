@@ -9,10 +9,7 @@
 namespace ostrelws {
 namespace fs = std::filesystem;
 
-CommandLogger::CommandLogger(fs::path dir) : dir_(std::move(dir)) {
-  std::error_code ec;
-  fs::create_directories(dir_, ec);
-}
+CommandLogger::CommandLogger(fs::path dir) : dir_(std::move(dir)) {}
 
 CommandLogger::~CommandLogger() { close_file(); }
 
@@ -113,11 +110,6 @@ std::optional<std::string> CommandLogger::protect_log(const std::string& name, b
   std::optional<std::string> renamed = ostrelws::protect_log(name, protect, dir_);
   if (renamed && following) current_name_ = renamed;
   return renamed;
-}
-
-CommandLogger& get_logger() {
-  static CommandLogger logger;
-  return logger;
 }
 
 }  // namespace ostrelws

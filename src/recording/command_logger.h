@@ -1,6 +1,6 @@
 #pragma once
-// The process-wide recorder of the phone's commands: one JSON line per command, flushed as
-// it is written, into a new file per session in the log folder.
+// The recorder of the phone's commands: one JSON line per command, flushed as it is
+// written, into a new file per session in the log folder (created when the first file is).
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -56,8 +56,5 @@ class CommandLogger : public CommandLogSink {
   bool manual_stop_ = false;
   bool open_failed_ = false;
 };
-
-// Created at first use, in "logs" under the working directory of that moment.
-CommandLogger& get_logger();
 
 }  // namespace ostrelws

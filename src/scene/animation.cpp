@@ -132,8 +132,8 @@ bool Scene::apply_animators() {
     try {
       changed = apply_step(a, obj) || changed;
     } catch (const std::exception& e) {
-      fmt::print("ANIMATOR update error (aid={}, type={}): {}\n", aid, animator_type_name(a.animator_type),
-                 e.what());
+      _dlog(fmt::format("ANIMATOR update error (aid={}, type={}): {}", aid, animator_type_name(a.animator_type),
+                 e.what()));
     }
   }
   return changed;

@@ -19,6 +19,7 @@
 
 #include "protocol/byte_readers.h"
 #include "protocol/byte_writers.h"
+#include "protocol/debug_log.h"
 #include "scene/scene.h"
 
 namespace ostrelws {
@@ -110,8 +111,7 @@ Bytes read_file(const fs::path& path) {
 }
 
 void report_failure(const fs::path& path, const std::exception& e) {
-  fmt::print("ERROR: Failed to load cache file {}: {}\n", path.filename().string(), e.what());
-  std::fflush(stdout);
+  _dlog(fmt::format("ERROR: Failed to load cache file {}: {}", path.filename().string(), e.what()));
 }
 
 struct CacheFile {
@@ -223,8 +223,7 @@ void load_cache(Scene& scene) {
     }
   }
   if (loaded_images + loaded_fonts > 0) {
-    fmt::print("SCENE: Loaded {} images and {} fonts from {}\n", loaded_images, loaded_fonts, dir.string());
-    std::fflush(stdout);
+    _dlog(fmt::format("SCENE: Loaded {} images and {} fonts from {}", loaded_images, loaded_fonts, dir.string()));
   }
 }
 

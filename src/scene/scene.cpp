@@ -1,6 +1,5 @@
 #include "scene/scene.h"
 
-#include <cstdio>
 
 #include <fmt/format.h>
 
@@ -62,15 +61,7 @@ void Scene::reset() {
   _register_stock_fonts();
 
   video_texture_slots.clear();
-  video_seq_by_slot.clear();
-  video_stream_by_slot.clear();
-  video_sps_by_slot.clear();
-  video_pps_by_slot.clear();
-  video_preamble_by_slot.clear();
-  video_idr_offset_by_slot.clear();
-  video_au_boundary_by_slot.clear();
-  video_decoded_png_by_slot.clear();
-  video_http_decode_last_ms_by_slot.clear();
+  video_slots.clear();
 
   enabled_devices.clear();
   auto_brightness_enabled = false;
@@ -104,8 +95,7 @@ void Scene::update_obj_type_count(const DrawObject& obj, int new_type) {
 void Scene::set_user_texture(int slot, int flags, int target, int w, int h) {
   const bool double_buffer = (flags & 0x02) != 0;
   if (double_buffer) {
-    fmt::print("USER_TEXTURE slot={}: double-buffered (v46)\n", slot);
-    std::fflush(stdout);
+    _dlog(fmt::format("USER_TEXTURE slot={}: double-buffered (v46)", slot));
   }
   if (target == SLOT_INVALID || w <= 0 || h <= 0) {
     user_textures.erase(slot);

@@ -20,6 +20,8 @@
 
 #include "protocol/bytes.h"
 #include "protocol/vocabulary.h"
+#include "scene/parser_diagnostics.h"
+#include "scene/video_slot.h"
 #include "scene/animator.h"
 #include "scene/draw_object.h"
 #include "scene/ordered_map.h"
@@ -47,7 +49,7 @@ class Scene {
 
   // Animation.
   OrderedMap<uint16_t, Animator> animators;
-  int64_t frame_count = 0;
+  std::atomic<int64_t> frame_count{0};  // like the status fields below, read without the lock
   double virt_time = 0.0;
   double anim_accumulator = 0.0;
 
@@ -71,26 +73,19 @@ class Scene {
 
   // Video streams, by texture slot.
   std::set<int> video_texture_slots;
-  std::map<int, int64_t> video_seq_by_slot;
-  std::map<int, Bytes> video_stream_by_slot;
-  std::map<int, Bytes> video_sps_by_slot;
-  std::map<int, Bytes> video_pps_by_slot;
-  std::map<int, Bytes> video_preamble_by_slot;
-  std::map<int, std::size_t> video_idr_offset_by_slot;
-  std::map<int, std::size_t> video_au_boundary_by_slot;
-  std::map<int, Bytes> video_decoded_png_by_slot;
-  std::map<int, int64_t> video_http_decode_last_ms_by_slot;
+  std::map<int, VideoSlot> video_slots;
 
-  // Simulated device state.
+  // Simulated device state. The atomics are written under the lock but also read without
+  // it, by the status documents made while the scene is busy.
   std::set<int> enabled_devices;
-  bool powered_on = true;
-  bool display_on = true;
-  int battery_level = 100;
+  std::atomic<bool> powered_on{true};
+  std::atomic<bool> display_on{true};
+  std::atomic<int> battery_level{100};
   bool battery_charging = false;
-  int brightness = 150;
-  bool auto_brightness_enabled = false;
-  int auto_brightness_gain = 120;
-  double ambient_lux = 150.0;
+  std::atomic<int> brightness{150};
+  std::atomic<bool> auto_brightness_enabled{false};
+  std::atomic<int> auto_brightness_gain{120};
+  std::atomic<double> ambient_lux{150.0};
   std::array<int, 4> report_fw_version = DEFAULT_REPORT_FW_VERSION;
   int report_api_version = 1;
   bool fail_ota = false;
@@ -114,18 +109,7 @@ class Scene {
   double playback_speed = 1.0;
   double playback_start_wall_ts = 0.0;
   double playback_start_log_ts = 0.0;
-  int64_t _dbg_ops_processed = 0;
-  int _dbg_last_op = -1;
-  double _dbg_last_op_ts = 0.0;
-  std::deque<int> _dbg_op_hist;  // last 30 opcodes
-  int64_t _dbg_pending_buf_len = -1;
-  int _dbg_sysinfo_req_type = -1;
-  int _dbg_sysinfo_misc = -1;
-  std::string _dbg_sysinfo_action;
-  std::string _dbg_sysinfo_reply;
-  int64_t _dbg_sysinfo_count = 0;
-  double _dbg_sysinfo_ts = 0.0;
-  std::deque<std::pair<int, int>> _dbg_sysinfo_hist;  // last 20 (request, misc)
+  ParserDiagnostics _dbg;
 
   std::recursive_timed_mutex lock;
 

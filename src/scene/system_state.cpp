@@ -55,7 +55,7 @@ Bytes make_current_system_status(const Scene& scene) {
 
 int system_power_brightness(const Scene& scene) {
   if (!scene.display_on) return 0;
-  const int b = std::clamp(scene.brightness, 0, 255);
+  const int b = std::clamp(scene.brightness.load(), 0, 255);
   return static_cast<int>(std::nearbyint(b / 255.0 * 100.0));
 }
 

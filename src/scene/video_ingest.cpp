@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
-#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -34,29 +34,27 @@ void bind_texture(Scene& scene, int slot, ByteView payload) {
                                       std::string(_mime_from_image_bytes(payload))};
 }
 
-void forget_picture_marks(Scene& scene, int slot) {
-  scene.video_idr_offset_by_slot.erase(slot);
-  scene.video_au_boundary_by_slot.erase(slot);
+void forget_picture_marks(VideoSlot& video) {
+  video.idr_offset.reset();
+  video.au_boundary.reset();
 }
 
-void forget_parameter_sets(Scene& scene, int slot) {
-  scene.video_sps_by_slot.erase(slot);
-  scene.video_pps_by_slot.erase(slot);
-  scene.video_preamble_by_slot.erase(slot);
+void forget_parameter_sets(VideoSlot& video) {
+  video.sps.reset();
+  video.pps.reset();
+  video.preamble.reset();
 }
 
-void learn_parameter_sets(Scene& scene, int slot, ByteView payload) {
+void learn_parameter_sets(VideoSlot& video, ByteView payload) {
   for (const NalUnit& nal : iter_nals(payload)) {
     const ByteView unit = payload.subspan(nal.start, nal.end - nal.start);
-    if (nal.type == NAL_SPS) scene.video_sps_by_slot[slot].assign(unit.begin(), unit.end());
-    if (nal.type == NAL_PPS) scene.video_pps_by_slot[slot].assign(unit.begin(), unit.end());
+    if (nal.type == NAL_SPS) video.sps = Bytes(unit.begin(), unit.end());
+    if (nal.type == NAL_PPS) video.pps = Bytes(unit.begin(), unit.end());
   }
-  const auto sps = scene.video_sps_by_slot.find(slot);
-  const auto pps = scene.video_pps_by_slot.find(slot);
-  if (sps == scene.video_sps_by_slot.end() || pps == scene.video_pps_by_slot.end()) return;
-  Bytes preamble = sps->second;
-  preamble.insert(preamble.end(), pps->second.begin(), pps->second.end());
-  scene.video_preamble_by_slot[slot] = std::move(preamble);
+  if (!video.sps || !video.pps) return;
+  Bytes preamble = *video.sps;
+  preamble.insert(preamble.end(), video.pps->begin(), video.pps->end());
+  video.preamble = std::move(preamble);
 }
 
 // Vector growth alone could double the allocation past the buffer's bound.
@@ -84,25 +82,25 @@ std::size_t append_bounded(Bytes& stream, ByteView payload) {
 
 // The newest of `starts` (offsets in the payload) becomes the mark; then the mark
 // follows the cut, or is forgotten when it pointed into the dropped bytes.
-void place_mark(std::map<int, std::size_t>& marks, int slot, const std::vector<std::size_t>& starts,
-                std::size_t base, std::size_t dropped) {
-  if (!starts.empty()) marks[slot] = base + starts.back();
-  const auto it = marks.find(slot);
-  if (it == marks.end()) return;
-  if (it->second < dropped) {
-    marks.erase(it);
+void place_mark(std::optional<std::size_t>& mark, const std::vector<std::size_t>& starts, std::size_t base,
+                std::size_t dropped) {
+  if (!starts.empty()) mark = base + starts.back();
+  if (!mark) return;
+  if (*mark < dropped) {
+    mark.reset();
   } else {
-    it->second -= dropped;
+    *mark -= dropped;
   }
 }
 
+// Everything of the stream goes; the decoder's last picture stays on the texture.
 void stop_slot(Scene& scene, int slot) {
   scene.video_texture_slots.erase(slot);
-  forget_parameter_sets(scene, slot);
-  forget_picture_marks(scene, slot);
-  scene.video_stream_by_slot.erase(slot);
-  scene.video_seq_by_slot.erase(slot);
-  scene.video_http_decode_last_ms_by_slot.erase(slot);
+  VideoSlot& video = scene.video_slots[slot];
+  std::optional<Bytes> picture = std::move(video.decoded_png);
+  video = VideoSlot{};
+  video.decoded_png = std::move(picture);
+  if (!video.decoded_png) scene.video_slots.erase(slot);
 }
 
 void ingest_steps(Scene& scene, int slot, int video_flags, ByteView payload,
@@ -111,37 +109,36 @@ void ingest_steps(Scene& scene, int slot, int video_flags, ByteView payload,
   const bool stop = (video_flags & VIDEO_FLAG_STOP) != 0;
 
   scene.video_texture_slots.insert(slot);
-  const int64_t seq = ++scene.video_seq_by_slot[slot];
+  VideoSlot& video = scene.video_slots[slot];
+  const int64_t seq = ++video.seq;
   vlog("ingest slot={} chunk={} last=1 size={} vflags=0x{:02X} start={} stop={}", slot, seq,
        payload.size(), video_flags, int{start}, int{stop});
   bind_texture(scene, slot, payload);
 
-  Bytes& stream = scene.video_stream_by_slot[slot];
+  Bytes& stream = video.stream;
   if (start) {
     vlog("start slot={} size={} head={}", slot, payload.size(),
          to_hex(payload.first(std::min<std::size_t>(8, payload.size()))));
     stream.clear();
     work.restart = true;
-    forget_parameter_sets(scene, slot);
-    forget_picture_marks(scene, slot);
+    forget_parameter_sets(video);
+    forget_picture_marks(video);
   } else if (starts_with_sps(payload) && stream.size() > VIDEO_RESYNC_MIN_BYTES) {
     vlog("auto_resync slot={} reason=seq_header_no_start buf={}", slot, stream.size());
     stream.clear();
-    forget_picture_marks(scene, slot);
+    forget_picture_marks(video);
     work.restart = true;
   }
 
-  learn_parameter_sets(scene, slot, payload);
+  learn_parameter_sets(video, payload);
 
   const std::size_t base = stream.size();
   const std::size_t dropped = append_bounded(stream, payload);
   work.feed.assign(payload.begin(), payload.end());
-  place_mark(scene.video_idr_offset_by_slot, slot, idr_picture_starts(payload), base, dropped);
-  place_mark(scene.video_au_boundary_by_slot, slot, access_unit_starts(payload), base, dropped);
+  place_mark(video.idr_offset, idr_picture_starts(payload), base, dropped);
+  place_mark(video.au_boundary, access_unit_starts(payload), base, dropped);
 
-  const auto preamble = scene.video_preamble_by_slot.find(slot);
-  vlog("state slot={} buf={} preamble={}", slot, stream.size(),
-       preamble == scene.video_preamble_by_slot.end() ? 0 : preamble->second.size());
+  vlog("state slot={} buf={} preamble={}", slot, stream.size(), video.preamble ? video.preamble->size() : 0);
 
   if (stop) {
     vlog("stop slot={}", slot);

@@ -23,7 +23,7 @@ namespace {
 
 // While a real pair of glasses drives the viewer, the manual controls stay off.
 std::optional<Response> locked(const AppState& app) {
-  if (!app.viewer_mode) return std::nullopt;
+  if (!app.viewer.viewer_mode) return std::nullopt;
   return Response::json({{"status", "locked"}, {"reason", "viewer_mode"}}, 409);
 }
 
@@ -68,37 +68,37 @@ void register_control_routes(http::Router& router, ServerContext& ctx) {
 
   router.add(
       "POST", "/battery",
-      [&app](Request& req) -> asio::awaitable<Response> {
+      [&app, &ctx](Request& req) -> asio::awaitable<Response> {
         if (auto r = locked(app)) co_return *r;
-        const auto state = co_await _apply_battery(app, field(req, "level"), field(req, "charging"));
+        const auto state = co_await _apply_battery(ctx, field(req, "level"), field(req, "charging"));
         co_return Response::json({{"status", "ok"}, {"level", state.level}, {"charging", state.charging}});
       },
       json_body);
 
   router.add(
       "POST", "/power_button",
-      [&app](Request& req) -> asio::awaitable<Response> {
+      [&app, &ctx](Request& req) -> asio::awaitable<Response> {
         if (auto r = locked(app)) co_return *r;
         const json* pressed_value = field(req, "pressed");
         const bool pressed = pressed_value ? json_truthy(*pressed_value) : true;
-        const int delivered = co_await _apply_power_button(app, pressed);
+        const int delivered = co_await _apply_power_button(ctx, pressed);
         co_return Response::json({{"status", "ok"}, {"pressed", pressed}, {"delivered_to", delivered}});
       },
       json_body);
 
-  router.add("POST", "/screen_toggle", [&app](Request&) -> asio::awaitable<Response> {
+  router.add("POST", "/screen_toggle", [&app, &ctx](Request&) -> asio::awaitable<Response> {
     if (auto r = locked(app)) co_return *r;
     bool on = false;
     {
       std::lock_guard lock(app.scene.lock);
       on = !app.scene.display_on;
     }
-    const bool display_on = co_await _apply_display_state(app, on);
+    const bool display_on = co_await _apply_display_state(ctx, on);
     co_return Response::json({{"status", "ok"}, {"display_on", display_on}});
   });
 
-  router.add("POST", "/power_off", [&app](Request&) -> asio::awaitable<Response> {
-    co_await power_off(app);
+  router.add("POST", "/power_off", [&ctx](Request&) -> asio::awaitable<Response> {
+    co_await power_off(ctx);
     co_return Response::status_ok();
   });
 
@@ -112,25 +112,25 @@ void register_control_routes(http::Router& router, ServerContext& ctx) {
   router.add("GET", "/sim_state", [&app](Request&) -> asio::awaitable<Response> {
     std::lock_guard lock(app.scene.lock);
     const Scene& s = app.scene;
-    co_return Response::json({{"poweredOn", s.powered_on},
-                              {"displayOn", s.display_on},
-                              {"brightness", s.brightness},
-                              {"ambientLux", s.ambient_lux},
-                              {"autoBrightnessEnabled", s.auto_brightness_enabled},
-                              {"autoBrightnessGain", s.auto_brightness_gain},
+    co_return Response::json({{"poweredOn", s.powered_on.load()},
+                              {"displayOn", s.display_on.load()},
+                              {"brightness", s.brightness.load()},
+                              {"ambientLux", s.ambient_lux.load()},
+                              {"autoBrightnessEnabled", s.auto_brightness_enabled.load()},
+                              {"autoBrightnessGain", s.auto_brightness_gain.load()},
                               {"micGain", s.mic_gain},
-                              {"isRecording", get_logger().is_recording()},
-                              {"viewerMode", app.viewer_mode.load()}});
+                              {"isRecording", app.command_logger.is_recording()},
+                              {"viewerMode", app.viewer.viewer_mode.load()}});
   });
 
   router.add(
       "POST", "/ambient",
-      [&app](Request& req) -> asio::awaitable<Response> {
+      [&app, &ctx](Request& req) -> asio::awaitable<Response> {
         if (auto r = locked(app)) co_return *r;
         const auto lux = to_number(field(req, "ambientLux"));
         if (!lux || std::isnan(*lux)) co_return Response::status_error("Invalid ambientLux");
         const double applied = _apply_ambient(app, *lux);
-        co_await _broadcast_ambient_and_auto_brightness(app, true);
+        co_await _broadcast_ambient_and_auto_brightness(ctx, true);
         bool auto_on = false;
         int brightness = 0;
         {
@@ -145,21 +145,21 @@ void register_control_routes(http::Router& router, ServerContext& ctx) {
 
   router.add(
       "POST", "/sensors",
-      [&app](Request& req) -> asio::awaitable<Response> {
+      [&app, &ctx](Request& req) -> asio::awaitable<Response> {
         if (auto r = locked(app)) co_return *r;
         const auto q = quaternion_of(req);
         if (!q) co_return Response::status_error("Invalid quaternion");
-        co_return Response::json(co_await _apply_quaternion(app, (*q)[0], (*q)[1], (*q)[2], (*q)[3]));
+        co_return Response::json(co_await _apply_quaternion(ctx, (*q)[0], (*q)[1], (*q)[2], (*q)[3]));
       },
       json_body);
 
   router.add(
       "POST", "/input",
-      [&app](Request& req) -> asio::awaitable<Response> {
+      [&ctx](Request& req) -> asio::awaitable<Response> {
         const auto dev = to_int(req.query.at("dev"));
         const auto event = to_int(req.query.at("event"));
         if (!dev || !event) co_return Response::json({{"detail", "dev and event must be integers"}}, 422);
-        const int delivered = co_await broadcast_to_phones(app, make_in_input_event(*dev & 0xFF, *event, true));
+        const int delivered = co_await broadcast_to_phones(ctx, make_in_input_event(*dev & 0xFF, *event, true));
         co_return Response::json({{"status", "ok"}, {"delivered_to", delivered}});
       },
       http::RouteOptions{.required_query = {"dev", "event"}});

@@ -31,16 +31,13 @@ asio::awaitable<void> _apply_ota_fw_bump(ServerContext& ctx) {
     if (!set_reported_fw_version(app.scene, std::to_string(next)).first) co_return;
 
     asio::co_spawn(ctx.loop, _schedule_ota_reboot(ctx, 2.0, 3.0), asio::detached);
-    {
-      std::lock_guard lock(app.snapshot_mutex);
-      app.last_snapshot.reset();
-    }
+    app.snapshot.invalidate();
     Bytes status;
     {
       std::lock_guard lock(app.scene.lock);
       status = make_current_system_status(app.scene);
     }
-    co_await broadcast_to_phones(app, std::move(status));
+    co_await broadcast_to_phones(ctx, std::move(status));
   } catch (const std::exception&) {
     // The simulated update is best effort; the link goes on.
   }
@@ -52,8 +49,8 @@ asio::awaitable<void> _schedule_ota_reboot(ServerContext& ctx, double delay_s, d
       std::chrono::duration<double>(std::max(0.0, delay_s))));
   auto [ec] = co_await timer.async_wait(asio::as_tuple(asio::use_awaitable));
   if (ec) co_return;
-  ctx.app.ota_reboot_until = wall_time_s() + std::max(0.0, down_s);
-  co_await _disconnect_all_phones(ctx.app);
+  ctx.phones.ota_reboot_until = wall_time_s() + std::max(0.0, down_s);
+  co_await _disconnect_all_phones(ctx);
 }
 
 }  // namespace ostrelws

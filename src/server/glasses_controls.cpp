@@ -38,8 +38,9 @@ int _compute_auto_brightness_from_ambient(double lux, double gain) {
   return static_cast<int>(std::clamp(target, 1.0, 255.0));
 }
 
-asio::awaitable<BatteryState> _apply_battery(AppState& app, const nlohmann::json* level,
+asio::awaitable<BatteryState> _apply_battery(ServerContext& ctx, const nlohmann::json* level,
                                              const nlohmann::json* charging) {
+  AppState& app = ctx.app;
   Scene& scene = app.scene;
   const bool has_level = level && !level->is_null();
   const bool has_charging = charging && !charging->is_null();
@@ -56,15 +57,16 @@ asio::awaitable<BatteryState> _apply_battery(AppState& app, const nlohmann::json
   }
   if (new_level) persist_sim_setting("battery_level", state.level);
   if (has_charging) persist_sim_setting("battery_charging", state.charging);
-  co_await broadcast_to_phones(app, std::move(status));
+  co_await broadcast_to_phones(ctx, std::move(status));
   co_return state;
 }
 
-asio::awaitable<int> _apply_power_button(AppState& app, bool pressed) {
-  co_return co_await broadcast_to_phones(app, make_in_input_event(DEV_TYPE_POWER_BTN, 0, pressed));
+asio::awaitable<int> _apply_power_button(ServerContext& ctx, bool pressed) {
+  co_return co_await broadcast_to_phones(ctx, make_in_input_event(DEV_TYPE_POWER_BTN, 0, pressed));
 }
 
-asio::awaitable<nlohmann::json> _apply_quaternion(AppState& app, double x, double y, double z, double w) {
+asio::awaitable<nlohmann::json> _apply_quaternion(ServerContext& ctx, double x, double y, double z, double w) {
+  AppState& app = ctx.app;
   {
     std::lock_guard lock(app.scene.lock);
     if (app.scene.enabled_devices.count(DEV_TYPE_QUAT) == 0) {
@@ -74,19 +76,21 @@ asio::awaitable<nlohmann::json> _apply_quaternion(AppState& app, double x, doubl
   }
   // The sensor's clock: milliseconds since 1970, low 24 bits.
   const auto stamp = static_cast<int64_t>(wall_time_s() * 1000.0) & 0xFFFFFF;
-  const int delivered = co_await broadcast_to_phones(app, make_in_sensor_event(DEV_TYPE_QUAT, stamp, x, y, z, w, 1));
+  const int delivered = co_await broadcast_to_phones(ctx, make_in_sensor_event(DEV_TYPE_QUAT, stamp, x, y, z, w, 1));
   co_return nlohmann::json{{"status", "ok"}, {"delivered_to", delivered}};
 }
 
-asio::awaitable<bool> _apply_display_state(AppState& app, bool on) {
+asio::awaitable<bool> _apply_display_state(ServerContext& ctx, bool on) {
+  AppState& app = ctx.app;
   {
     std::lock_guard lock(app.scene.lock);
     app.scene.display_on = on;
   }
-  co_return co_await _apply_display_broadcast(app);
+  co_return co_await _apply_display_broadcast(ctx);
 }
 
-asio::awaitable<bool> _apply_display_broadcast(AppState& app) {
+asio::awaitable<bool> _apply_display_broadcast(ServerContext& ctx) {
+  AppState& app = ctx.app;
   Scene& scene = app.scene;
   uint32_t mask = 0;
   bool display_on = false;
@@ -97,13 +101,14 @@ asio::awaitable<bool> _apply_display_broadcast(AppState& app) {
     display_on = scene.display_on;
     status = make_in_system_status(system_status_fields(scene, mask));
   }
-  co_await _broadcast_system_power(app, mask);
-  co_await broadcast_to_phones(app, std::move(status));
-  co_await broadcast_to_phones(app, make_in_input_event(DEV_TYPE_DISPLAY, 0, display_on));
+  co_await _broadcast_system_power(ctx, mask);
+  co_await broadcast_to_phones(ctx, std::move(status));
+  co_await broadcast_to_phones(ctx, make_in_input_event(DEV_TYPE_DISPLAY, 0, display_on));
   co_return display_on;
 }
 
-asio::awaitable<void> _broadcast_system_power(AppState& app, uint32_t system_on_state) {
+asio::awaitable<void> _broadcast_system_power(ServerContext& ctx, uint32_t system_on_state) {
+  AppState& app = ctx.app;
   bool display_on = false;
   {
     std::lock_guard lock(app.scene.lock);
@@ -112,7 +117,7 @@ asio::awaitable<void> _broadcast_system_power(AppState& app, uint32_t system_on_
   SystemPowerFields f;
   f.system_on_state = system_on_state;
   f.brightness = display_on ? 100 : 0;
-  co_await broadcast_to_phones(app, make_in_system_power(f));
+  co_await broadcast_to_phones(ctx, make_in_system_power(f));
 }
 
 double _apply_ambient(AppState& app, double lux) {
@@ -125,23 +130,25 @@ double _apply_ambient(AppState& app, double lux) {
   return applied;
 }
 
-asio::awaitable<void> _broadcast_ambient_and_auto_brightness(AppState& app, bool send_ambient) {
+asio::awaitable<void> _broadcast_ambient_and_auto_brightness(ServerContext& ctx, bool send_ambient) {
+  AppState& app = ctx.app;
   Scene& scene = app.scene;
   double lux = 0.0;
   {
     std::lock_guard lock(scene.lock);
     lux = scene.ambient_lux;
     if (scene.auto_brightness_enabled) {
-      scene.brightness = _compute_auto_brightness_from_ambient(lux, scene.auto_brightness_gain);
+      scene.brightness = _compute_auto_brightness_from_ambient(lux, scene.auto_brightness_gain.load());
     }
   }
   if (send_ambient) {
     const auto ms = static_cast<int64_t>(wall_time_s() * 1000.0) & 0xFFFFFF;
-    co_await broadcast_to_phones(app, make_in_sensor_event(DEV_TYPE_AMBIENT, ms, lux, 0.0, 0.0));
+    co_await broadcast_to_phones(ctx, make_in_sensor_event(DEV_TYPE_AMBIENT, ms, lux, 0.0, 0.0));
   }
 }
 
-asio::awaitable<void> power_off(AppState& app) {
+asio::awaitable<void> power_off(ServerContext& ctx) {
+  AppState& app = ctx.app;
   {
     std::lock_guard lock(app.scene.lock);
     app.scene.powered_on = false;
@@ -149,11 +156,8 @@ asio::awaitable<void> power_off(AppState& app) {
     app.scene.phone_connected = false;
     app.scene.reset();
   }
-  {
-    std::lock_guard lock(app.snapshot_mutex);
-    app.last_snapshot.reset();
-  }
-  co_await _disconnect_all_phones(app);
+  app.snapshot.invalidate();
+  co_await _disconnect_all_phones(ctx);
 }
 
 }  // namespace ostrelws

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/app_state.h"
+#include "server/server_context.h"
 
 namespace ostrelws {
 
@@ -20,19 +21,19 @@ struct BatteryState {
 };
 // Either value may be absent (or null). A level that is not a number or a whole-number text
 // throws std::invalid_argument and changes nothing.
-boost::asio::awaitable<BatteryState> _apply_battery(AppState& app, const nlohmann::json* level,
+boost::asio::awaitable<BatteryState> _apply_battery(ServerContext& ctx, const nlohmann::json* level,
                                                     const nlohmann::json* charging);
 // Number of phones reached.
-boost::asio::awaitable<int> _apply_power_button(AppState& app, bool pressed);
-boost::asio::awaitable<bool> _apply_display_state(AppState& app, bool on);
-boost::asio::awaitable<bool> _apply_display_broadcast(AppState& app);
+boost::asio::awaitable<int> _apply_power_button(ServerContext& ctx, bool pressed);
+boost::asio::awaitable<bool> _apply_display_state(ServerContext& ctx, bool on);
+boost::asio::awaitable<bool> _apply_display_broadcast(ServerContext& ctx);
 // Stores the clamped value (also in the settings) and returns it.
 double _apply_ambient(AppState& app, double lux);
-boost::asio::awaitable<void> _broadcast_ambient_and_auto_brightness(AppState& app, bool send_ambient);
-boost::asio::awaitable<void> _broadcast_system_power(AppState& app, uint32_t system_on_state);
+boost::asio::awaitable<void> _broadcast_ambient_and_auto_brightness(ServerContext& ctx, bool send_ambient);
+boost::asio::awaitable<void> _broadcast_system_power(ServerContext& ctx, uint32_t system_on_state);
 // Stores the head orientation and tells the phones, when the phone has the sensor on.
-boost::asio::awaitable<nlohmann::json> _apply_quaternion(AppState& app, double x, double y, double z, double w);
+boost::asio::awaitable<nlohmann::json> _apply_quaternion(ServerContext& ctx, double x, double y, double z, double w);
 // Clears the scene and drops every phone; connections are refused until power on.
-boost::asio::awaitable<void> power_off(AppState& app);
+boost::asio::awaitable<void> power_off(ServerContext& ctx);
 
 }  // namespace ostrelws

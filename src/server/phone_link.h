@@ -12,15 +12,13 @@ void register_phone_routes(http::Router& router, ServerContext& ctx);
 
 // Sends one packet to every connected phone (paced, without the sessions' send locks);
 // returns how many sends succeeded and drops the phones that failed.
-boost::asio::awaitable<int> broadcast_to_phones(AppState& app, Bytes data);
+boost::asio::awaitable<int> broadcast_to_phones(ServerContext& ctx, Bytes data);
 
 // Closes every phone connection with code 1000.
-boost::asio::awaitable<void> _disconnect_all_phones(AppState& app);
+boost::asio::awaitable<void> _disconnect_all_phones(ServerContext& ctx);
 
-// Peer addresses of the connected phones, for the phone connect address.
-// Copies the peer addresses for readers off the event loop; called after every change
-// of the phone client set.
-void publish_phone_peers(AppState& app);
-std::vector<std::string> phone_peer_addresses(const AppState& app);
+// Copies the peer addresses of the connected phones for readers off the event loop;
+// called after every change of the phone client set.
+void publish_phone_peers(ServerContext& ctx);
 
 }  // namespace ostrelws

@@ -1,6 +1,7 @@
 #pragma once
 // One phone connection on /ws, from accept to teardown: greeting, ticks, the parse queue
-// into the interpreter, replies and events, paced sending.
+// into the interpreter, replies and events, paced sending. The connection's devices get
+// their events from it and send through it.
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <boost/asio/experimental/channel.hpp>
 #include <boost/asio/steady_timer.hpp>
 
+#include "devices/connection_devices.h"
 #include "http/async_lock.h"
 #include "http/websocket.h"
 #include "link/packet_sink.h"
@@ -56,6 +58,11 @@ class PhoneSession : public link::PacketSink, public std::enable_shared_from_thi
   boost::asio::awaitable<bool> _handle_text(const std::string& text);
   void _note_sent(ByteView data);
   void _note_failed(ByteView data);
+  // Runs change(diagnostics) when this is still the active session.
+  template <class F>
+  void _update_diag(F change) {
+    ctx_.phones.update_active_diag(session_id_, change);
+  }
   void _log_stall_if_quiet();
   void _advance_animation();
   void _teardown();
@@ -68,6 +75,7 @@ class PhoneSession : public link::PacketSink, public std::enable_shared_from_thi
   http::AsyncLock send_lock_;
   Queue parse_queue_;
   StreamParser parser_;
+  ConnectionDevices devices_;
   std::optional<LinkPacer> pacer_;
   boost::asio::steady_timer tick_timer_;
   bool dead_ = false;

@@ -42,54 +42,55 @@ std::vector<std::string> reveal_command(const std::filesystem::path& file) {
 void register_recording_routes(http::Router& router, ServerContext& ctx) {
   const http::RouteOptions json_body{.json_object_body = true};
   boost::asio::thread_pool& workers = ctx.workers;
+  CommandLogger& logger = ctx.app.command_logger;
 
-  router.add_worker("GET", "/api/command_logs", [](Request&) {
+  router.add_worker("GET", "/api/command_logs", [&logger](Request&) {
     ordered_json list = ordered_json::array();
-    for (const LogFileInfo& info : list_log_files()) list.push_back(log_file_json(info));
+    for (const LogFileInfo& info : list_log_files(logger.dir())) list.push_back(log_file_json(info));
     return Response::json_in_order(list);
   });
 
-  router.add_worker("POST", "/api/record/start", [](Request&) {
+  router.add_worker("POST", "/api/record/start", [&logger](Request&) {
     _dlog("REQ: /api/record/start");
-    const std::string name = get_logger().start_session();
+    const std::string name = logger.start_session();
     _dlog(fmt::format("🔴 Recording started: {}", name));
     return Response::json_in_order({{"status", "ok"}, {"filename", name}});
   });
 
-  router.add_worker("POST", "/api/record/stop", [](Request&) {
+  router.add_worker("POST", "/api/record/stop", [&logger](Request&) {
     _dlog("REQ: /api/record/stop");
-    get_logger().stop_session();
+    logger.stop_session();
     _dlog("⬜ Recording stopped");
     return Response::status_ok();
   });
 
   router.add_worker(
       "POST", "/api/logs/rename",
-      [](Request& request) {
+      [&logger](Request& request) {
         const auto old_name = name_field(request.json, "old_name");
         const auto new_name = name_field(request.json, "new_name");
         if (!old_name || !new_name) return Response::status_error("Missing name");
-        if (!get_logger().rename_log(*old_name, *new_name)) return Response::status_error("Rename failed");
+        if (!logger.rename_log(*old_name, *new_name)) return Response::status_error("Rename failed");
         return Response::status_ok();
       },
       json_body);
 
   router.add_worker(
       "POST", "/api/logs/delete",
-      [](Request& request) {
+      [&logger](Request& request) {
         const auto name = name_field(request.json, "name");
         if (!name) return Response::status_error("Missing name");
-        return get_logger().delete_log(*name) ? Response::status_ok() : Response::status_error("Delete failed");
+        return logger.delete_log(*name) ? Response::status_ok() : Response::status_error("Delete failed");
       },
       json_body);
 
   router.add_worker(
       "POST", "/api/logs/protect",
-      [](Request& request) {
+      [&logger](Request& request) {
         const auto name = name_field(request.json, "name");
         if (!name) return Response::status_error("Missing name");
         const auto flag = request.json.find("protect");
-        const auto renamed = get_logger().protect_log(*name, flag != request.json.end() && json_truthy(*flag));
+        const auto renamed = logger.protect_log(*name, flag != request.json.end() && json_truthy(*flag));
         if (!renamed) return Response::status_error("Protect failed");
         return Response::json_in_order({{"status", "ok"}, {"new_name", *renamed}});
       },

@@ -49,12 +49,12 @@ void set_playback_mode(AppState& app, bool on) {
 
 // The seek shared by /seek and /play: a row of the replay list, never below -1.
 Response seek_to_row(AppState& app, int64_t row) {
-  ReplayManager& manager = app.replay_manager;
+  ReplayManager& manager = app.replay.replay_manager;
   if (!manager.has_steps()) return Response::status_error("No commands loaded");
   const int64_t step = manager.step_for_row(row);
   enter_fast_mode();
   manager.seek(step);
-  app.playback_paused = true;
+  app.replay.playback_paused = true;
   return Response::json_in_order({{"status", "ok"}, {"index", step}});
 }
 
@@ -65,9 +65,9 @@ Response play_from(AppState& app, std::optional<int64_t> row) {
     _dlog(fmt::format("REPLAY_PLAY: seek to {} -> {}", *row, seek.body));
   }
   // Cleared before the player runs: a short log can end, and mark itself paused, at once.
-  app.playback_paused = false;
-  if (!app.replay_manager.play()) {
-    app.playback_paused = true;
+  app.replay.playback_paused = false;
+  if (!app.replay.replay_manager.play()) {
+    app.replay.playback_paused = true;
     _dlog("REPLAY_PLAY: no steps loaded -> ignoring play");
     return Response::status_error("No replay loaded");
   }
@@ -84,13 +84,13 @@ Response load_log(AppState& app, const json& body) {
   if (!path) return Response::status_error("Path is outside the log folder");
   std::vector<ordered_json> display;
   try {
-    display = app.replay_manager.load(*path);
+    display = app.replay.replay_manager.load(*path);
   } catch (const std::exception& e) {
     return Response::status_error(e.what());
   }
   {
     std::lock_guard lock(app.scene.lock);
-    app.loaded_commands.assign(display.begin(), display.end());
+    app.replay.loaded_commands.assign(display.begin(), display.end());
     app.scene.reset();
     app.scene.playback_mode = true;
   }
@@ -103,8 +103,7 @@ Response change_speed(AppState& app, const json& body) {
   const json sent = field != body.end() ? *field : json(1.0);
   if (!sent.is_number()) return Response::status_error("Invalid speed: not a number");
   const double speed = sent.get<double>();
-  app.replay_manager.set_speed(speed);
-  app.playback_speed = speed;
+  app.replay.replay_manager.set_speed(speed);
   return Response::json_in_order({{"status", "ok"}, {"speed", sent}});
 }
 
@@ -120,40 +119,40 @@ Response step_once(AppState& app, const Request& request) {
   }
   if (!direction) return Response::status_error("Invalid direction");
   enter_fast_mode();
-  app.replay_manager.step(*direction);
-  app.playback_paused = true;
+  app.replay.replay_manager.step(*direction);
+  app.replay.playback_paused = true;
   return Response::json_in_order({{"status", "ok"}, {"direction", *direction}});
 }
 
-asio::awaitable<Response> close_replay(AppState& app) {
-  app.replay_manager.close();
+asio::awaitable<Response> close_replay(ServerContext& ctx) {
+  AppState& app = ctx.app;
+  app.replay.replay_manager.close();
   leave_fast_mode();
-  app.playback_paused = true;
+  app.replay.playback_paused = true;
   Bytes status;
   {
     std::lock_guard lock(app.scene.lock);
-    app.loaded_commands.clear();
+    app.replay.loaded_commands.clear();
     app.scene.reset();
     app.scene.playback_mode = false;
-    app.playback_index = -1;
+    app.replay.playback_index = -1;
     status = make_current_system_status(app.scene);
-    std::lock_guard snapshot_lock(app.snapshot_mutex);
-    app.last_snapshot.reset();
+    app.snapshot.invalidate();
   }
-  co_await broadcast_to_phones(app, std::move(status));
+  co_await broadcast_to_phones(ctx, std::move(status));
   co_return Response::status_ok();
 }
 
 Response pause_replay(AppState& app) {
-  app.replay_manager.pause();
+  app.replay.replay_manager.pause();
   leave_fast_mode();
-  app.playback_paused = true;
+  app.replay.playback_paused = true;
   set_playback_mode(app, false);
   return Response::status_ok();
 }
 
 Response cache_status(const AppState& app) {
-  const size_t batches = app.replay_manager.batch_count();
+  const size_t batches = app.replay.replay_manager.batch_count();
   return Response::json_in_order({{"loading", false},
                                    {"progress", 1.0},
                                    {"total_frames", batches},
@@ -167,10 +166,10 @@ Response loaded_list(AppState& app) {
   json commands = json::array();
   {
     std::lock_guard lock(app.scene.lock);
-    commands = app.loaded_commands;
+    commands = app.replay.loaded_commands;
   }
   const size_t count = commands.size();
-  const std::string name = app.replay_manager.loaded_name();
+  const std::string name = app.replay.replay_manager.loaded_name();
   return Response::json_in_order({{"status", "ok"},
                                   {"count", count},
                                   {"name", name.empty() ? ordered_json(nullptr) : ordered_json(name)},
@@ -193,7 +192,7 @@ void register_replay_routes(http::Router& router, ServerContext& ctx) {
   router.add("POST", "/api/replay/step",
              [&app](Request& request) -> asio::awaitable<Response> { co_return step_once(app, request); });
 
-  router.add("POST", "/api/replay/close", [&app](Request&) -> asio::awaitable<Response> { return close_replay(app); });
+  router.add("POST", "/api/replay/close", [&ctx](Request&) -> asio::awaitable<Response> { return close_replay(ctx); });
 
   router.add(
       "POST", "/api/replay/seek",
@@ -219,7 +218,7 @@ void register_replay_routes(http::Router& router, ServerContext& ctx) {
              [&app](Request&) -> asio::awaitable<Response> { co_return pause_replay(app); });
 
   router.add("POST", "/api/replay/play_all", [&app](Request&) -> asio::awaitable<Response> {
-    if (!app.replay_manager.has_steps()) co_return Response::status_error("No commands");
+    if (!app.replay.replay_manager.has_steps()) co_return Response::status_error("No commands");
     co_return play_from(app, -1);
   });
 

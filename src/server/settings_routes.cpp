@@ -53,7 +53,7 @@ void register_settings_routes(http::Router& router, ServerContext& ctx) {
 
   router.add(
       "POST", "/sim_settings",
-      [&app](Request& req) -> asio::awaitable<Response> {
+      [&app, &ctx](Request& req) -> asio::awaitable<Response> {
         const json& body = req.json;
         auto typed = [&body](const char* key, bool (json::*is)() const noexcept) -> const json* {
           const auto it = body.find(key);
@@ -91,7 +91,7 @@ void register_settings_routes(http::Router& router, ServerContext& ctx) {
           fail_ota = app.scene.fail_ota;
         }
         try {
-          co_await broadcast_to_phones(app, std::move(status));
+          co_await broadcast_to_phones(ctx, std::move(status));
         } catch (const std::exception&) {
         }
         reply["failOta"] = fail_ota;

@@ -62,19 +62,19 @@ bool load_playback(AppState& app, const std::filesystem::path& path, double spee
   say(fmt::format("🎬 Loading playback session: {} at {}x speed", path.string(), speed));
   std::vector<nlohmann::ordered_json> display;
   try {
-    display = app.replay_manager.load(path);
+    display = app.replay.replay_manager.load(path);
   } catch (const std::exception& e) {
     say(fmt::format("❌ Failed to load playback: {}", e.what()));
     return false;
   }
-  app.replay_manager.set_speed(speed);
+  app.replay.replay_manager.set_speed(speed);
   {
     std::lock_guard lock(app.scene.lock);
-    app.loaded_commands.assign(display.begin(), display.end());
+    app.replay.loaded_commands.assign(display.begin(), display.end());
     app.scene.playback_mode = true;
   }
-  app.playback_paused = false;
-  say(fmt::format("✅ Loaded {} commands.", app.loaded_commands.size()));
+  app.replay.playback_paused = false;
+  say(fmt::format("✅ Loaded {} commands.", app.replay.loaded_commands.size()));
   return true;
 }
 
@@ -114,8 +114,8 @@ int run_simulator(int argc, const char* const* argv) {
   }
 
   _dlog(fmt::format("Runtime: packaged=False folder={} platform=linux", program_dir().string()));
-  app.release_ui = cl.release;
-  app.echo_mode = resolve_echo_mode(cl.aec, cl.half_duplex);
+  app.viewer.release_ui = cl.release;
+  app.devices.echo_mode = resolve_echo_mode(cl.aec, cl.half_duplex);
 
   const auto gui = resolve_gui(cl.gui);
   if (const std::string* error = std::get_if<std::string>(&gui)) {
@@ -125,7 +125,6 @@ int run_simulator(int argc, const char* const* argv) {
   const GuiMode& mode = std::get<GuiMode>(gui);
   if (mode.tk_notice) say("ℹ️  The desktop (Tk) renderer was removed; the HUD renders in the browser. Using web mode.");
 
-  app.playback_speed = cl.speed;
   const bool playback_loaded = cl.playback && load_playback(app, *cl.playback, cl.speed);
 
   say(fmt::format("🚀 Starting simulator in '{}' mode...", mode.mode));
@@ -135,11 +134,11 @@ int run_simulator(int argc, const char* const* argv) {
 
   load_cache(app.scene);
   // Every phone session is recorded from the start.
-  get_logger().start_session();
-  app.replay_manager.start();
-  if (playback_loaded) app.replay_manager.play();
+  app.command_logger.start_session();
+  app.replay.replay_manager.start();
+  if (playback_loaded) app.replay.replay_manager.play();
 
-  app.web_url = browser_url(cl.host, cl.port);
+  const std::string web_url = browser_url(cl.host, cl.port);
 
   asio::io_context loop(1);
   asio::thread_pool workers(std::max(4u, std::thread::hardware_concurrency()));
@@ -181,7 +180,7 @@ int run_simulator(int argc, const char* const* argv) {
   asio::steady_timer browser_timer(loop);
   if (opens_browser(mode, cl)) {
     browser_timer.expires_after(std::chrono::seconds(1));
-    browser_timer.async_wait([&workers, url = *app.web_url](boost::system::error_code ec) {
+    browser_timer.async_wait([&workers, url = web_url](boost::system::error_code ec) {
       if (ec) return;
       asio::post(workers, [url]() { run_command({"xdg-open", url}); });
     });
@@ -198,11 +197,11 @@ int run_simulator(int argc, const char* const* argv) {
   });
 
   loop.run();
-  app.replay_manager.close();
-  app.replay_manager.stop();
+  app.replay.replay_manager.close();
+  app.replay.replay_manager.stop();
   text_rendering.pool.join();
   workers.join();
-  get_logger().close();
+  app.command_logger.close();
   return 0;
 }
 

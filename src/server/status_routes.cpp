@@ -42,13 +42,15 @@ struct LoopFacts {
   std::vector<std::string> phone_peers;
 };
 
-ordered_json status_document(AppState& app, const LoopFacts& facts) {
+ordered_json status_document(ServerContext& ctx, const LoopFacts& facts) {
+  AppState& app = ctx.app;
+  PhoneRegistry& phones = ctx.phones;
   const double now = wall_time_s();
   ordered_json doc = ordered_json::object();
-  doc["ticks_sent"] = app.ticks_sent.load();
-  doc["seconds_since_last_tick_sent"] = age_since(app.last_tick_ts, now);
-  doc["rx_bytes"] = app.rx_bytes.load();
-  doc["seconds_since_last_rx"] = age_since(app.last_rx_ts, now);
+  doc["ticks_sent"] = phones.ticks_sent.load();
+  doc["seconds_since_last_tick_sent"] = age_since(phones.last_tick_ts, now);
+  doc["rx_bytes"] = phones.rx_bytes.load();
+  doc["seconds_since_last_rx"] = age_since(phones.last_rx_ts, now);
 
   Scene& scene = app.scene;
   ordered_json parser_dbg = ordered_json::object();
@@ -60,43 +62,40 @@ ordered_json status_document(AppState& app, const LoopFacts& facts) {
     doc["clientCount"] = facts.phone_count;
     doc["connectIp"] = nullptr;
     doc["viewClientCount"] = 0;
-    doc["brightness"] = scene.brightness;
-    doc["displayOn"] = scene.display_on;
+    doc["brightness"] = scene.brightness.load();
+    doc["displayOn"] = scene.display_on.load();
     doc["scene_last_cmd_age_s"] = age_since(scene.last_cmd_time, now);
 
-    parser_dbg["pending_buf_len"] = scene._dbg_pending_buf_len;
-    parser_dbg["ops_processed"] = scene._dbg_ops_processed;
-    parser_dbg["last_op"] = scene._dbg_last_op;
-    parser_dbg["last_op_age_s"] = age_since(scene._dbg_last_op_ts, now);
-    parser_dbg["op_hist"] = scene._dbg_op_hist;
+    parser_dbg["pending_buf_len"] = scene._dbg.pending_buf_len;
+    parser_dbg["ops_processed"] = scene._dbg.ops_processed;
+    parser_dbg["last_op"] = scene._dbg.last_op;
+    parser_dbg["last_op_age_s"] = age_since(scene._dbg.last_op_ts, now);
+    parser_dbg["op_hist"] = scene._dbg.op_hist;
     ordered_json hist = ordered_json::array();
-    for (const auto& [req, misc] : scene._dbg_sysinfo_hist) hist.push_back({{"req", req}, {"misc", misc}});
-    parser_dbg["sysinfo"] = {{"req_type", scene._dbg_sysinfo_req_type},
-                             {"misc", scene._dbg_sysinfo_misc},
-                             {"action", scene._dbg_sysinfo_action},
-                             {"reply", scene._dbg_sysinfo_reply},
-                             {"count", scene._dbg_sysinfo_count},
-                             {"age_s", age_since(scene._dbg_sysinfo_ts, now)},
+    for (const auto& [req, misc] : scene._dbg.sysinfo_hist) hist.push_back({{"req", req}, {"misc", misc}});
+    parser_dbg["sysinfo"] = {{"req_type", scene._dbg.sysinfo_req_type},
+                             {"misc", scene._dbg.sysinfo_misc},
+                             {"action", scene._dbg.sysinfo_action},
+                             {"reply", scene._dbg.sysinfo_reply},
+                             {"count", scene._dbg.sysinfo_count},
+                             {"age_s", age_since(scene._dbg.sysinfo_ts, now)},
                              {"hist", hist}};
   }
   // The address lookup may run host commands; it is why this part runs on a worker.
   doc["connectIp"] = _phone_connect_ip(facts.phone_peers);
-  {
-    std::lock_guard lock(app.ws_diag_mutex);
-    doc["ws_diag"] = app.ws_diag;
-  }
+  doc["ws_diag"] = to_json(phones.diag_copy());
   doc["parser_dbg"] = parser_dbg;
-  doc["playbackIndex"] = app.playback_index.load();
-  doc["playbackPaused"] = app.playback_paused.load();
+  doc["playbackIndex"] = app.replay.playback_index.load();
+  doc["playbackPaused"] = app.replay.playback_paused.load();
   {
-    std::lock_guard lock(app.snapshot_mutex);
-    const auto& snap = app.last_snapshot;
+    std::lock_guard lock(app.snapshot.mutex);
+    const auto& snap = app.snapshot.last_snapshot;
     auto size_of = [&snap](const char* key) -> std::size_t {
       if (!snap || !snap->contains(key)) return 0;
       return snap->at(key).size();
     };
-    doc["view_diag"] = {{"snapshot_lock_misses", app._snapshot_lock_misses},
-                        {"snapshot_diag_count", app._snapshot_diag_count},
+    doc["view_diag"] = {{"snapshot_lock_misses", app.snapshot._snapshot_lock_misses},
+                        {"snapshot_diag_count", app.snapshot._snapshot_diag_count},
                         {"last_snapshot_order_len", size_of("order")},
                         {"last_snapshot_objects_len", size_of("objects")},
                         {"renderer", "web-only"}};
@@ -153,9 +152,9 @@ asio::awaitable<void> stream_logs(asio::any_io_executor loop, std::shared_ptr<ht
 
 void register_status_routes(http::Router& router, ServerContext& ctx) {
   router.add("GET", "/status", [&ctx](Request&) -> asio::awaitable<Response> {
-    LoopFacts facts{ctx.app.ws_phone_clients.size(), phone_peer_addresses(ctx.app)};
+    LoopFacts facts{ctx.phones.ws_phone_clients.size(), ctx.app.phone_peers.addresses()};
     const ordered_json doc =
-        co_await http::on_worker(ctx.workers, [&ctx, &facts]() { return status_document(ctx.app, facts); });
+        co_await http::on_worker(ctx.workers, [&ctx, &facts]() { return status_document(ctx, facts); });
     co_return Response::json_in_order(doc);
   });
 

@@ -38,27 +38,27 @@ const json* optional_field(const json& message, const char* key) {
 }
 
 // false when the type is unknown.
-asio::awaitable<bool> apply_sync_message(AppState& app, const std::string& type, const json& message) {
+asio::awaitable<bool> apply_sync_message(ServerContext& ctx, const std::string& type, const json& message) {
   if (type == "hello") {
   } else if (type == "battery") {
-    co_await _apply_battery(app, optional_field(message, "level"), optional_field(message, "charging"));
+    co_await _apply_battery(ctx, optional_field(message, "level"), optional_field(message, "charging"));
   } else if (type == "ambient") {
-    _apply_ambient(app, real_or(message, "lux", 0.0));
-    co_await _broadcast_ambient_and_auto_brightness(app, true);
+    _apply_ambient(ctx.app, real_or(message, "lux", 0.0));
+    co_await _broadcast_ambient_and_auto_brightness(ctx, true);
   } else if (type == "power_button") {
-    co_await _apply_power_button(app, flag_or(message, "pressed", false));
+    co_await _apply_power_button(ctx, flag_or(message, "pressed", false));
   } else if (type == "quaternion") {
-    co_await _apply_quaternion(app, real_or(message, "x", 0.0), real_or(message, "y", 0.0), real_or(message, "z", 0.0),
+    co_await _apply_quaternion(ctx, real_or(message, "x", 0.0), real_or(message, "y", 0.0), real_or(message, "z", 0.0),
                                real_or(message, "w", 1.0));
   } else if (type == "display") {
-    co_await _apply_display_state(app, flag_or(message, "on", true));
+    co_await _apply_display_state(ctx, flag_or(message, "on", true));
   } else {
     co_return false;
   }
   co_return true;
 }
 
-asio::awaitable<void> serve_viewer_sync(AppState& app, std::shared_ptr<http::WebSocket> ws) {
+asio::awaitable<void> serve_viewer_sync(ServerContext& ctx, std::shared_ptr<http::WebSocket> ws) {
   for (;;) {
     const auto message = co_await ws->receive();
     if (message.kind == http::WebSocket::Message::Kind::Closed) break;
@@ -78,7 +78,7 @@ asio::awaitable<void> serve_viewer_sync(AppState& app, std::shared_ptr<http::Web
     const std::string type = type_field != value.end() && type_field->is_string() ? type_field->get<std::string>()
                                                                                   : (type_field == value.end() ? "None" : type_field->dump());
     try {
-      const bool known = co_await apply_sync_message(app, type, value);
+      const bool known = co_await apply_sync_message(ctx, type, value);
       if (!known) {
         _dlog(fmt::format("VIEWER_SYNC: unknown type ignored: '{}'", type));
       }
@@ -91,22 +91,22 @@ asio::awaitable<void> serve_viewer_sync(AppState& app, std::shared_ptr<http::Web
 }  // namespace
 
 void _viewer_enter(AppState& app, std::string_view reason) {
-  ++app.viewer_client_count;
-  app.viewer_mode = app.viewer_client_count > 0;
-  _dlog(fmt::format("VIEWER_MODE: ON ({}) clients={}", reason, app.viewer_client_count));
+  ++app.viewer.viewer_client_count;
+  app.viewer.viewer_mode = app.viewer.viewer_client_count > 0;
+  _dlog(fmt::format("VIEWER_MODE: ON ({}) clients={}", reason, app.viewer.viewer_client_count));
 }
 
 void _viewer_exit(AppState& app, std::string_view reason) {
-  app.viewer_client_count = std::max(0, app.viewer_client_count - 1);
-  app.viewer_mode = app.viewer_client_count > 0;
-  _dlog(fmt::format("VIEWER_MODE: {} ({}) clients={}", app.viewer_mode ? "ON" : "OFF", reason, app.viewer_client_count));
+  app.viewer.viewer_client_count = std::max(0, app.viewer.viewer_client_count - 1);
+  app.viewer.viewer_mode = app.viewer.viewer_client_count > 0;
+  _dlog(fmt::format("VIEWER_MODE: {} ({}) clients={}", app.viewer.viewer_mode ? "ON" : "OFF", reason, app.viewer.viewer_client_count));
 }
 
 void register_viewer_sync(http::Router& router, ServerContext& ctx) {
   router.add_websocket("/viewer_sync", [&ctx](std::shared_ptr<http::WebSocket> ws, http::Request&) -> asio::awaitable<void> {
     _viewer_enter(ctx.app, "viewer_sync connect");
     try {
-      co_await serve_viewer_sync(ctx.app, std::move(ws));
+      co_await serve_viewer_sync(ctx, std::move(ws));
     } catch (...) {
       _viewer_exit(ctx.app, "viewer_sync disconnect");
       throw;

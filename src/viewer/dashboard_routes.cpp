@@ -81,7 +81,7 @@ void register_dashboard_routes(http::Router& router, AppState& app) {
       read_text(web_dir() / "templates" / "dashboard.html").value_or(MISSING_TEMPLATE));
   router.add_worker("GET", "/", [&app, at_start](Request&) {
     std::string page = read_text(web_dir() / "templates" / "dashboard.html").value_or(*at_start);
-    Response response = Response::bytes(inject_release_flag(std::move(page), app.release_ui), "text/html; charset=utf-8");
+    Response response = Response::bytes(inject_release_flag(std::move(page), app.viewer.release_ui), "text/html; charset=utf-8");
     response.headers = {{"Cache-Control", "no-store, no-cache, must-revalidate, max-age=0"},
                         {"Pragma", "no-cache"},
                         {"Expires", "0"}};

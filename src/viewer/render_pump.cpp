@@ -26,13 +26,15 @@ void apply_batch(AppState& app, RenderBatch& batch) {
   for (const Bytes& command : batch.commands) joined.insert(joined.end(), command.begin(), command.end());
   {
     std::lock_guard lock(app.scene.lock);
-    if (!app.playback_parser) app.playback_parser = std::make_unique<StreamParser>(app.scene);
+    if (!app.replay.playback_parser) app.replay.playback_parser = std::make_unique<StreamParser>(app.scene);
     if (!joined.empty()) {
-      app.playback_parser->replay_feed(ByteView(joined));
+      app.replay.playback_parser->replay_feed(ByteView(joined));
     } else {
-      for (const Bytes& command : batch.commands) app.playback_parser->replay_command(ByteView(command));
+      for (const Bytes& command : batch.commands) app.replay.playback_parser->replay_command(ByteView(command));
     }
-    app.playback_index = batch.index;
+    // Nobody answers a replay: replies and device events would only pile up.
+    app.replay.playback_parser->replies.clear();
+    app.replay.playback_index = batch.index;
   }
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
   if (ms > 16.0) _dlog(fmt::format("BIG!!! replay batch took {:.2f}ms (idx={})", ms, batch.index));
@@ -47,8 +49,8 @@ void apply_render_item(AppState& app, RenderItem& item) {
   }
   std::lock_guard lock(app.scene.lock);
   app.scene.reset();
-  app.playback_index = -1;
-  app.playback_parser = std::make_unique<StreamParser>(app.scene);
+  app.replay.playback_index = -1;
+  app.replay.playback_parser = std::make_unique<StreamParser>(app.scene);
 }
 
 asio::awaitable<void> run_render_pump(AppState& app) {
@@ -57,7 +59,7 @@ asio::awaitable<void> run_render_pump(AppState& app) {
     int taken = 0;
     try {
       while (taken < RENDER_PUMP_ITEMS_PER_ROUND) {
-        auto item = app.render_queue.try_pop();
+        auto item = app.replay.render_queue.try_pop();
         if (!item) break;
         ++taken;
         apply_render_item(app, *item);

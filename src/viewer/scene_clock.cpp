@@ -30,7 +30,7 @@ asio::awaitable<void> run_no_viewer_clock(AppState& app) {
   for (;;) {
     timer.expires_after(std::chrono::microseconds(16667));
     co_await timer.async_wait(asio::use_awaitable);
-    if (!app.ws_view_clients.empty()) continue;
+    if (!app.viewer.ws_view_clients.empty()) continue;
     try {
       try_advance_clock(app);
     } catch (...) {

@@ -19,13 +19,12 @@ namespace {
 
 
 Response clear_scene(AppState& app) {
-  app.playback_paused = true;
-  app.playback_index = -1;
+  app.replay.playback_paused = true;
+  app.replay.playback_index = -1;
   {
     std::lock_guard lock(app.scene.lock);
     app.scene.reset();
-    std::lock_guard snapshot_lock(app.snapshot_mutex);
-    app.last_snapshot.reset();
+    app.snapshot.invalidate();
   }
   _dlog("Scene cleared via UI");
   return Response::status_ok();

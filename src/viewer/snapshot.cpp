@@ -1,7 +1,6 @@
 #include "viewer/snapshot.h"
 
 #include <chrono>
-#include <cstdio>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -40,17 +39,17 @@ bool has_stats(const SnapshotJson& doc) {
 // Replaces the stored document with an updated copy of it, unless a scene clear (or
 // another builder) replaced it meanwhile.
 void restore_if_unchanged(AppState& app, const Snapshot& was, const Snapshot& updated) {
-  std::lock_guard guard(app.snapshot_mutex);
-  if (app.last_snapshot == was) app.last_snapshot = updated;
+  std::lock_guard guard(app.snapshot.mutex);
+  if (app.snapshot.last_snapshot == was) app.snapshot.last_snapshot = updated;
 }
 
 Snapshot on_lock_miss(AppState& app) {
   Snapshot stored;
   int64_t misses = 0;
   {
-    std::lock_guard guard(app.snapshot_mutex);
-    misses = ++app._snapshot_lock_misses;
-    stored = app.last_snapshot;
+    std::lock_guard guard(app.snapshot.mutex);
+    misses = ++app.snapshot._snapshot_lock_misses;
+    stored = app.snapshot.last_snapshot;
   }
   if (misses % LOCK_MISS_LOG_EVERY == 0) {
     _dlog(fmt::format("SNAPSHOT_LOCK: {} total lock acquisition failures (scene may not be rendering)", misses));
@@ -78,19 +77,19 @@ Snapshot pass_flicker_guard(AppState& app, SnapshotJson doc, bool panels_rebuilt
   const bool nearly_empty = order_length(doc) <= 1;
   Snapshot stored;
   {
-    std::lock_guard guard(app.snapshot_mutex);
-    const bool hold = nearly_empty && app.last_snapshot && order_length(*app.last_snapshot) > 1 &&
-                      app._empty_snapshot_count < FLICKER_HOLD_MAX;
+    std::lock_guard guard(app.snapshot.mutex);
+    const bool hold = nearly_empty && app.snapshot.last_snapshot && order_length(*app.snapshot.last_snapshot) > 1 &&
+                      app.snapshot._empty_snapshot_count < FLICKER_HOLD_MAX;
     if (!hold) {
-      app._empty_snapshot_count = 0;
+      app.snapshot._empty_snapshot_count = 0;
       auto passed = std::make_shared<const SnapshotJson>(std::move(doc));
-      app.last_snapshot = passed;
-      if (panels_rebuilt) app.last_snapshot_ts = monotonic_s();
-      ++app._snapshot_diag_count;
+      app.snapshot.last_snapshot = passed;
+      if (panels_rebuilt) app.snapshot.last_snapshot_ts = monotonic_s();
+      ++app.snapshot._snapshot_diag_count;
       return passed;
     }
-    ++app._empty_snapshot_count;
-    stored = app.last_snapshot;
+    ++app.snapshot._empty_snapshot_count;
+    stored = app.snapshot.last_snapshot;
   }
   auto held = std::make_shared<const SnapshotJson>(held_back(*stored, doc));
   restore_if_unchanged(app, stored, held);
@@ -98,12 +97,7 @@ Snapshot pass_flicker_guard(AppState& app, SnapshotJson doc, bool panels_rebuilt
 }
 
 std::string connect_ip(AppState& app) {
-  std::vector<std::string> peers;
-  {
-    std::lock_guard guard(app.phone_peers_mutex);
-    peers = app.phone_peers;
-  }
-  return _phone_connect_ip(peers);
+  return _phone_connect_ip(app.phone_peers.addresses());
 }
 
 }  // namespace
@@ -113,9 +107,9 @@ Snapshot _scene_snapshot(AppState& app, std::string_view host, int port) {
   Snapshot previous;
   bool rebuild_panels = true;
   {
-    std::lock_guard guard(app.snapshot_mutex);
-    previous = app.last_snapshot;
-    rebuild_panels = !previous || monotonic_s() - app.last_snapshot_ts > PANEL_REFRESH_S;
+    std::lock_guard guard(app.snapshot.mutex);
+    previous = app.snapshot.last_snapshot;
+    rebuild_panels = !previous || monotonic_s() - app.snapshot.last_snapshot_ts > PANEL_REFRESH_S;
   }
   // May run host commands when its cache is stale: never while holding the scene lock.
   DocumentInputs inputs{fmt::format("http://{}:{}", host, port), connect_ip(app), 0.0, previous.get()};
@@ -126,6 +120,7 @@ Snapshot _scene_snapshot(AppState& app, std::string_view host, int port) {
     if (!lock.try_lock_for(SCENE_LOCK_WAIT)) return on_lock_miss(app);
     copy = copy_scene(app, rebuild_panels);
   }
+  app.snapshot.last_fw_major = copy->status.fw_major;
   inputs.now = wall_time_s();
   SnapshotJson doc = build_document(app, std::move(*copy), inputs);
   const std::size_t listed = order_length(doc);
@@ -133,8 +128,7 @@ Snapshot _scene_snapshot(AppState& app, std::string_view host, int port) {
 
   const double took_ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
   if (took_ms > BIG_SNAPSHOT_MS) {
-    fmt::print("BIG!!! snapshot took {:.2f}ms objects={} includeStatic={}\n", took_ms, listed, rebuild_panels ? 1 : 0);
-    std::fflush(stdout);
+    _dlog(fmt::format("BIG!!! snapshot took {:.2f}ms objects={} includeStatic={}", took_ms, listed, rebuild_panels ? 1 : 0));
   }
   return result;
 }

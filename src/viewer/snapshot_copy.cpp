@@ -64,7 +64,7 @@ SceneCopy copy_scene(const AppState& app, bool with_panels) {
 
   for (const auto& [slot, meta] : scene.textures_active_meta) copy.textures.digests.emplace(slot, meta.first);
   copy.textures.video_slots = scene.video_texture_slots;
-  copy.textures.video_seq = scene.video_seq_by_slot;
+  for (const auto& [slot, video] : scene.video_slots) copy.textures.video_seq.emplace(slot, video.seq);
   copy.textures.user_textures = scene.user_textures;
 
   copy.animators.reserve(scene.animators.size());
@@ -80,7 +80,7 @@ SceneCopy copy_scene(const AppState& app, bool with_panels) {
     copy.panels = copy_panels(scene, texture_slots, font_slots);
   }
   copy.status = read_status_values(app);
-  copy.total_commands = app.loaded_commands.size();
+  copy.total_commands = app.replay.loaded_commands.size();
   return copy;
 }
 

@@ -94,7 +94,7 @@ SnapshotJson build_document(const AppState& app, SceneCopy copy, const DocumentI
   put(doc, "simulatorVersion", SIMULATOR_VERSION);
   put(doc, "connectIp", inputs.connect_ip);
   put(doc, "fwVersion", std::to_string(copy.status.fw_major));
-  put(doc, "stats", stats_object(copy.status));
+  put(doc, "stats", stats_object(copy.status, all_stats_keys()));
   put(doc, "eyeGaze", xy_object(copy.status.eye_gaze[0], copy.status.eye_gaze[1]));
   put(doc, "images", std::move(panels.images));
   put(doc, "fonts", std::move(panels.fonts));
@@ -105,8 +105,8 @@ SnapshotJson build_document(const AppState& app, SceneCopy copy, const DocumentI
   put(doc, "sim_quat", copy.sim_quat);
   put(doc, "offscreenOrders", std::move(offscreen_orders));
   put(doc, "userTextures", user_textures_object(copy.textures.user_textures));
-  put_playback_keys(doc, app, app.playback_paused, inputs.now, copy.total_commands);
-  if (auto active = get_logger().get_current_log_file()) put(doc, "activeLog", *active);
+  put_playback_keys(doc, app, app.replay.playback_paused, inputs.now, copy.total_commands);
+  if (auto active = app.command_logger.get_current_log_file()) put(doc, "activeLog", *active);
   return doc;
 }
 

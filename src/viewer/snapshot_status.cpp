@@ -1,30 +1,79 @@
 #include "viewer/snapshot_status.h"
 
+#include <array>
+
 #include "protocol/vocabulary.h"
 #include "recording/command_logger.h"
 
 namespace ostrelws {
 
+namespace {
+
+struct StatsField {
+  const char* name;
+  SnapshotJson (*value)(const StatusValues&);
+};
+
+// Indexed by StatsKey.
+const std::array<StatsField, static_cast<std::size_t>(StatsKey::count)> STATS_FIELDS{{
+    {"connected", [](const StatusValues& s) { return SnapshotJson(s.connected); }},
+    {"frames", [](const StatusValues& s) { return SnapshotJson(s.frames); }},
+    {"objects", [](const StatusValues& s) { return SnapshotJson(s.obj_counts); }},
+    {"brightness", [](const StatusValues& s) { return SnapshotJson(s.brightness); }},
+    {"ambientLux", [](const StatusValues& s) { return SnapshotJson(s.ambient_lux); }},
+    {"autoBrightnessEnabled", [](const StatusValues& s) { return SnapshotJson(s.auto_brightness_enabled); }},
+    {"autoBrightnessGain", [](const StatusValues& s) { return SnapshotJson(s.auto_brightness_gain); }},
+    {"battery", [](const StatusValues& s) { return SnapshotJson(s.battery); }},
+    {"batteryCharging", [](const StatusValues& s) { return SnapshotJson(s.battery_charging); }},
+    {"poweredOn", [](const StatusValues& s) { return SnapshotJson(s.powered_on); }},
+    {"displayOn", [](const StatusValues& s) { return SnapshotJson(s.display_on); }},
+    {"cameraPreviewTs", [](const StatusValues& s) { return SnapshotJson(s.camera_preview_ts); }},
+    {"micLevel", [](const StatusValues& s) { return SnapshotJson(s.mic_level); }},
+    {"micGain", [](const StatusValues& s) { return SnapshotJson(s.mic_gain); }},
+    {"micEnabled", [](const StatusValues& s) { return SnapshotJson(s.mic_enabled); }},
+    {"speakerEnabled", [](const StatusValues& s) { return SnapshotJson(s.speaker_enabled); }},
+    {"speakerLevel", [](const StatusValues& s) { return SnapshotJson(s.speaker_level); }},
+    {"speakerVolume", [](const StatusValues& s) { return SnapshotJson(s.speaker_volume); }},
+    {"echoMode", [](const StatusValues& s) { return SnapshotJson(echo_mode_name(s.echo_mode)); }},
+    {"aecDelayMs", [](const StatusValues& s) { return SnapshotJson(s.aec_delay_ms); }},
+    {"aecStrength", [](const StatusValues& s) { return SnapshotJson(s.aec_strength); }},
+    {"cameraEnabled", [](const StatusValues& s) { return SnapshotJson(s.camera_enabled); }},
+    {"quatEnabled", [](const StatusValues& s) { return SnapshotJson(s.quat_enabled); }},
+    {"eyeTrackerEnabled", [](const StatusValues& s) { return SnapshotJson(s.eye_tracker_enabled); }},
+    {"clippingEnabled", [](const StatusValues& s) { return SnapshotJson(s.clipping_enabled); }},
+    {"isRecording", [](const StatusValues& s) { return SnapshotJson(s.is_recording); }},
+    {"viewerMode", [](const StatusValues& s) { return SnapshotJson(s.viewer_mode); }},
+    {"cameraBgActive", [](const StatusValues& s) { return SnapshotJson(s.camera_bg_active); }},
+    {"cameraBgSeq", [](const StatusValues& s) { return SnapshotJson(s.camera_bg_seq); }},
+    {"headQuat", [](const StatusValues& s) { return quat_object(s.head_quat); }},
+}};
+
+const StatsField& field_of(std::size_t key) { return STATS_FIELDS[key]; }
+
+}  // namespace
+
+StatsKeys stats_keys(std::initializer_list<StatsKey> keys) {
+  StatsKeys set;
+  for (StatsKey key : keys) set.set(static_cast<std::size_t>(key));
+  return set;
+}
+
+StatsKeys all_stats_keys() { return StatsKeys().set(); }
+
+StatsKeys lock_free_stats_keys() {
+  using K = StatsKey;
+  return stats_keys({K::connected, K::frames, K::brightness, K::ambient_lux, K::auto_brightness_enabled,
+                     K::auto_brightness_gain, K::battery, K::powered_on, K::display_on, K::is_recording,
+                     K::viewer_mode, K::camera_bg_active, K::camera_bg_seq});
+}
+
 StatusValues read_status_values(const AppState& app) {
   const Scene& scene = app.scene;
-  const bool connected = scene.phone_connected;
-  const auto device_on = [&](int device) { return connected && scene.enabled_devices.contains(device); };
-  StatusValues s;
-  s.connected = connected;
-  s.is_recording = get_logger().is_recording();
+  StatusValues s = read_lock_free_status_values(app);
+  const auto device_on = [&](int device) { return s.connected && scene.enabled_devices.contains(device); };
   // Powered off, the page shows neither frames nor objects.
-  if (scene.powered_on) {
-    s.frames = scene.frame_count;
-    s.obj_counts = scene.obj_counts;
-  }
-  s.brightness = scene.brightness;
-  s.ambient_lux = scene.ambient_lux;
-  s.auto_brightness_enabled = scene.auto_brightness_enabled;
-  s.auto_brightness_gain = scene.auto_brightness_gain;
-  s.battery = scene.battery_level;
+  if (s.powered_on) s.obj_counts = scene.obj_counts;
   s.battery_charging = scene.battery_charging;
-  s.powered_on = scene.powered_on;
-  s.display_on = scene.display_on;
   s.camera_preview_ts = scene.camera_preview_ts;
   s.mic_level = scene.mic_level;
   s.mic_gain = scene.mic_gain;
@@ -32,27 +81,57 @@ StatusValues read_status_values(const AppState& app) {
   s.speaker_enabled = device_on(DEV_TYPE_SPEAKER);
   s.speaker_level = scene.speaker_level;
   s.speaker_volume = scene.speaker_volume;
-  s.echo_mode = app.echo_mode;
-  s.aec_delay_ms = app.aec_delay_ms;
-  s.aec_strength = app.aec_strength;
+  s.echo_mode = app.devices.echo_mode;
+  s.aec_delay_ms = app.devices.aec_delay_ms;
+  s.aec_strength = app.devices.aec_strength;
   s.camera_enabled = device_on(DEV_TYPE_CAMERA);
   s.quat_enabled = device_on(DEV_TYPE_QUAT);
   s.eye_tracker_enabled = device_on(DEV_TYPE_EYETRACKER);
   s.clipping_enabled = scene.clipping_enabled;
-  s.viewer_mode = app.viewer_mode;
-  s.camera_bg_active = app.camera_bg_active;
-  s.camera_bg_seq = app.camera_bg_seq;
   s.head_quat = scene.sim_quat;
   s.eye_gaze = scene.sim_eye_gaze;
   s.fw_major = scene.report_fw_version[0];
   return s;
 }
 
+StatusValues read_lock_free_status_values(const AppState& app) {
+  const Scene& scene = app.scene;
+  StatusValues s;
+  s.connected = scene.phone_connected;
+  s.powered_on = scene.powered_on;
+  if (s.powered_on) s.frames = scene.frame_count;
+  s.brightness = scene.brightness;
+  s.ambient_lux = scene.ambient_lux;
+  s.auto_brightness_enabled = scene.auto_brightness_enabled;
+  s.auto_brightness_gain = scene.auto_brightness_gain;
+  s.battery = scene.battery_level;
+  s.display_on = scene.display_on;
+  s.is_recording = app.command_logger.is_recording();
+  s.viewer_mode = app.viewer.viewer_mode;
+  s.camera_bg_active = app.viewer.camera_bg_active;
+  s.camera_bg_seq = app.viewer.camera_bg_seq;
+  return s;
+}
+
+SnapshotJson stats_object(const StatusValues& status, StatsKeys keys) {
+  SnapshotJson stats = json_object(keys.count());
+  for (std::size_t key = 0; key < keys.size(); ++key) {
+    if (keys.test(key)) put(stats, field_of(key).name, field_of(key).value(status));
+  }
+  return stats;
+}
+
+void refresh_stats(SnapshotJson& stats, const StatusValues& status, StatsKeys keys) {
+  for (std::size_t key = 0; key < keys.size(); ++key) {
+    if (keys.test(key)) stats[field_of(key).name] = field_of(key).value(status);
+  }
+}
+
 void put_playback_keys(SnapshotJson& doc, const AppState& app, bool paused, double now, std::size_t total_commands) {
-  put(doc, "playbackIndex", app.playback_index.load());
+  put(doc, "playbackIndex", app.replay.playback_index.load());
   put(doc, "playbackPaused", paused);
-  put(doc, "playbackNextDelay", app.playback_next_delay);
-  put(doc, "playbackNextTs", app.playback_next_ts);
+  put(doc, "playbackNextDelay", 0.0);
+  put(doc, "playbackNextTs", 0.0);
   put(doc, "serverTime", now);
   put(doc, "totalCommands", total_commands);
 }
@@ -64,41 +143,6 @@ SnapshotJson quat_object(const std::array<double, 4>& q) {
   put(quat, "z", q[2]);
   put(quat, "w", q[3]);
   return quat;
-}
-
-SnapshotJson stats_object(const StatusValues& s) {
-  SnapshotJson stats = json_object(32);
-  put(stats, "connected", s.connected);
-  put(stats, "frames", s.frames);
-  put(stats, "objects", s.obj_counts);
-  put(stats, "brightness", s.brightness);
-  put(stats, "ambientLux", s.ambient_lux);
-  put(stats, "autoBrightnessEnabled", s.auto_brightness_enabled);
-  put(stats, "autoBrightnessGain", s.auto_brightness_gain);
-  put(stats, "battery", s.battery);
-  put(stats, "batteryCharging", s.battery_charging);
-  put(stats, "poweredOn", s.powered_on);
-  put(stats, "displayOn", s.display_on);
-  put(stats, "cameraPreviewTs", s.camera_preview_ts);
-  put(stats, "micLevel", s.mic_level);
-  put(stats, "micGain", s.mic_gain);
-  put(stats, "micEnabled", s.mic_enabled);
-  put(stats, "speakerEnabled", s.speaker_enabled);
-  put(stats, "speakerLevel", s.speaker_level);
-  put(stats, "speakerVolume", s.speaker_volume);
-  put(stats, "echoMode", echo_mode_name(s.echo_mode));
-  put(stats, "aecDelayMs", s.aec_delay_ms);
-  put(stats, "aecStrength", s.aec_strength);
-  put(stats, "cameraEnabled", s.camera_enabled);
-  put(stats, "quatEnabled", s.quat_enabled);
-  put(stats, "eyeTrackerEnabled", s.eye_tracker_enabled);
-  put(stats, "clippingEnabled", s.clipping_enabled);
-  put(stats, "isRecording", s.is_recording);
-  put(stats, "viewerMode", s.viewer_mode);
-  put(stats, "cameraBgActive", s.camera_bg_active);
-  put(stats, "cameraBgSeq", s.camera_bg_seq);
-  put(stats, "headQuat", quat_object(s.head_quat));
-  return stats;
 }
 
 }  // namespace ostrelws

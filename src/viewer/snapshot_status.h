@@ -1,6 +1,7 @@
 #pragma once
 // The status panel of the snapshot ("stats") and the other device values it shows.
 #include <array>
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -47,15 +48,66 @@ struct StatusValues {
   int fw_major = 0;
 };
 
+// The keys of "stats", in the page's order; every document takes its keys from this list.
+enum class StatsKey {
+  connected,
+  frames,
+  objects,
+  brightness,
+  ambient_lux,
+  auto_brightness_enabled,
+  auto_brightness_gain,
+  battery,
+  battery_charging,
+  powered_on,
+  display_on,
+  camera_preview_ts,
+  mic_level,
+  mic_gain,
+  mic_enabled,
+  speaker_enabled,
+  speaker_level,
+  speaker_volume,
+  echo_mode,
+  aec_delay_ms,
+  aec_strength,
+  camera_enabled,
+  quat_enabled,
+  eye_tracker_enabled,
+  clipping_enabled,
+  is_recording,
+  viewer_mode,
+  camera_bg_active,
+  camera_bg_seq,
+  head_quat,
+  count,
+};
+
+using StatsKeys = std::bitset<static_cast<std::size_t>(StatsKey::count)>;
+
+StatsKeys stats_keys(std::initializer_list<StatsKey> keys);
+StatsKeys all_stats_keys();
+
+// The keys that can be read without the scene lock, for the documents made without it.
+StatsKeys lock_free_stats_keys();
+
 // The caller holds the scene lock: the type counts and the device set are containers
 // that a writer may be reshaping.
 StatusValues read_status_values(const AppState& app);
 
-// "stats" of the full document, in the page's key order.
-SnapshotJson stats_object(const StatusValues& status);
+// The values of lock_free_stats_keys(), read without the scene lock; the rest keep their
+// defaults.
+StatusValues read_lock_free_status_values(const AppState& app);
+
+// "stats" with the chosen keys, in the list's order.
+SnapshotJson stats_object(const StatusValues& status, StatsKeys keys);
+
+// Overwrites the chosen keys of an existing "stats".
+void refresh_stats(SnapshotJson& stats, const StatusValues& status, StatsKeys keys);
 
 // "playbackIndex", "playbackPaused", "playbackNextDelay", "playbackNextTs", "serverTime"
-// (`now`, wall clock) and "totalCommands", as every kind of document ends.
+// (`now`, wall clock) and "totalCommands", as every kind of document ends. Packets are
+// released by the replay player, so there is no next delay to show: both are 0.
 void put_playback_keys(SnapshotJson& doc, const AppState& app, bool paused, double now, std::size_t total_commands);
 
 // {"x", "y", "z", "w"}.

@@ -131,7 +131,7 @@ asio::awaitable<Response> serve_text(AppState& app, TextRendering& rendering, Re
   }
   if (font.bytes.empty()) co_return empty_not_found();
 
-  ++app.text_inflight;
+  ++app.viewer.text_inflight;
   RenderedText rendered;
   try {
     const auto place = co_await rendering.gate.acquire();
@@ -140,10 +140,10 @@ asio::awaitable<Response> serve_text(AppState& app, TextRendering& rendering, Re
                              static_cast<int>(q.alignment & 0xFF), q.colour);
     });
   } catch (...) {
-    --app.text_inflight;
+    --app.viewer.text_inflight;
     throw;
   }
-  --app.text_inflight;
+  --app.viewer.text_inflight;
   if (rendered.png.empty()) co_return empty_not_found();
   Response response = Response::bytes(std::move(rendered.png), "image/png");
   response.headers = {{"X-Text-Offset-X", real_text(rendered.dx)},

@@ -38,8 +38,8 @@ std::optional<SlotCopy> copy_slot(Scene& scene, int slot) {
   SlotCopy copy;
   copy.source.data.assign(data->second.begin(), data->second.end());
   copy.source.is_video = scene.video_texture_slots.count(slot) > 0;
-  if (const auto png = scene.video_decoded_png_by_slot.find(slot); png != scene.video_decoded_png_by_slot.end()) {
-    copy.source.decoded_png.emplace(png->second.begin(), png->second.end());
+  if (const auto video = scene.video_slots.find(slot); video != scene.video_slots.end() && video->second.decoded_png) {
+    copy.source.decoded_png.emplace(video->second.decoded_png->begin(), video->second.decoded_png->end());
   }
   copy.dynamic = copy.source.is_video || scene.user_textures.count(slot) > 0;
   return copy;

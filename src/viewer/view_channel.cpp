@@ -77,7 +77,7 @@ asio::awaitable<void> view_loop(AppState& app, asio::thread_pool& workers, std::
   while (!page->closed) {
     seeking = advance_clock_and_check_seeking(app, seeking);
     if (page->sending) {
-      ++app.view_frames_dropped;
+      ++app.viewer.view_frames_dropped;
     } else {
       auto text = std::make_shared<std::string>(co_await http::on_worker(workers, [&app, &origin, seeking]() {
         if (seeking) return _snapshot_to_json_text(_seeking_snapshot(app));
@@ -104,14 +104,14 @@ void register_view_channel(http::Router& router, AppState& app, asio::thread_poo
                                                  http::Request& request) -> asio::awaitable<void> {
     const auto host = request.headers.find("host");
     const HostPort origin = _host_port_from_request(host == request.headers.end() ? "" : host->second);
-    app.ws_view_clients.insert(ws);
+    app.viewer.ws_view_clients.insert(ws);
     _dlog(fmt::format("WEBVIEW: page connected from {}", ws->remote_address()));
     try {
       co_await view_loop(app, workers, ws, origin);
     } catch (const std::exception& e) {
       _dlog(fmt::format("WEBVIEW DISCONNECT: {}", e.what()));
     }
-    app.ws_view_clients.erase(ws);
+    app.viewer.ws_view_clients.erase(ws);
   });
 }
 

@@ -224,7 +224,7 @@ TEST_F(FillTransfer, AnnouncedLengthIsAwaitedBeforeAnythingHappens) {
   const Bytes whole = fill_chunk(OUT_OPCODE_UPLOAD_CACHE, 0x0305, 0, true, with_crc(Bytes(60000, 0x11)), true);
   parser.feed(ByteView(whole).first(100));
   EXPECT_TRUE(parser.replies.empty());
-  EXPECT_EQ(scene._dbg_pending_buf_len, 100);
+  EXPECT_EQ(scene._dbg.pending_buf_len, 100);
   EXPECT_TRUE(scene.uploads.empty());
   parser.feed(ByteView(whole).subspan(100));
   EXPECT_EQ(packets(), std::vector<Bytes>{ack(OUT_OPCODE_UPLOAD_CACHE, ERROR_OK, 0x0305)});

@@ -169,7 +169,7 @@ TEST(GeometryCommand, WithoutInlineDataOnlyTheLightChanges) {
   EXPECT_EQ(o.vertices3d, cached.vertices);
   EXPECT_EQ(o.indices3d, cached.indices);
   EXPECT_EQ(o.mesh_face_normals, normals);
-  EXPECT_EQ(g.scene._dbg_pending_buf_len, 0);
+  EXPECT_EQ(g.scene._dbg.pending_buf_len, 0);
 }
 
 }  // namespace

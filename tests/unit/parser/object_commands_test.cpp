@@ -119,7 +119,7 @@ TEST(ObjectCommands, PropertiesAreStoredAsReceived) {
     for (const Bytes& cmd : c.commands) g.parser.feed(cmd);
     c.check(g.scene.objects.at(ID));
     EXPECT_TRUE(g.parser.replies.empty());
-    EXPECT_EQ(g.scene._dbg_pending_buf_len, 0);
+    EXPECT_EQ(g.scene._dbg.pending_buf_len, 0);
   }
 }
 
@@ -148,7 +148,7 @@ TEST(ObjectCommands, PropertyCommandsForAMissingObjectAreConsumedAndIgnored) {
     EXPECT_EQ(g.scene.objects.size(), ROOT_PLACEHOLDERS + 1);
     EXPECT_EQ(g.scene.objects.at(ID).x, 3.0);
     EXPECT_TRUE(g.parser.replies.empty());
-    EXPECT_EQ(g.scene._dbg_pending_buf_len, 0);
+    EXPECT_EQ(g.scene._dbg.pending_buf_len, 0);
   }
 }
 
@@ -305,7 +305,7 @@ TEST(ObjectCommands, PointsLayoutFollowsWhatFitsAndWhatComesNext) {
     }
     EXPECT_EQ(o.x, 3.0);
     EXPECT_EQ(g.parser.replies.size(), c.replies);
-    EXPECT_EQ(g.scene._dbg_pending_buf_len, 0);
+    EXPECT_EQ(g.scene._dbg.pending_buf_len, 0);
   }
 }
 

@@ -43,7 +43,7 @@ Outcome run(const Bytes& stream, const std::vector<size_t>& cuts) {
   for (auto& l : sink.logged) out.logged.emplace_back(l.bytes, l.is_zlib);
   out.tree = scene.get_ascii_tree();
   out.animators = scene.animators.size();
-  out.pending = scene._dbg_pending_buf_len;
+  out.pending = scene._dbg.pending_buf_len;
   return out;
 }
 
@@ -97,7 +97,7 @@ TEST(StreamParser, CommandSplitOverThreeChunksIsLoggedOnceWhenComplete) {
   const Bytes cmd = set_xy(3, 2.5, -1);
   parser.feed(ByteView(cmd).first(2));
   const double first_arrival = scene.last_cmd_time;
-  EXPECT_EQ(scene._dbg_pending_buf_len, 2);
+  EXPECT_EQ(scene._dbg.pending_buf_len, 2);
   parser.feed(ByteView(cmd).subspan(2, 3));
   EXPECT_TRUE(sink.logged.empty());
   parser.feed(ByteView(cmd).subspan(5));
@@ -106,7 +106,7 @@ TEST(StreamParser, CommandSplitOverThreeChunksIsLoggedOnceWhenComplete) {
   EXPECT_EQ(sink.logged[0].decode_ts, first_arrival);
   EXPECT_EQ(sink.logged[0].pkt_id, 3);
   EXPECT_FALSE(sink.logged[0].is_zlib);
-  EXPECT_EQ(scene._dbg_pending_buf_len, 0);
+  EXPECT_EQ(scene._dbg.pending_buf_len, 0);
   EXPECT_EQ(parser._current_anchor_ts, 0.0);
 }
 
@@ -118,8 +118,8 @@ TEST(StreamParser, ResynchronisesOnTheNextKnownOpcode) {
   ASSERT_EQ(sink.logged.size(), 1u);
   EXPECT_EQ(sink.logged[0].opcode, OUT_OPCODE_SET_OBJECT_XY);
   // One look at the unknown byte, one skip of two, then the command.
-  EXPECT_EQ(scene._dbg_ops_processed, 2);
-  EXPECT_EQ(scene._dbg_last_op, OUT_OPCODE_SET_OBJECT_XY);
+  EXPECT_EQ(scene._dbg.ops_processed, 2);
+  EXPECT_EQ(scene._dbg.last_op, OUT_OPCODE_SET_OBJECT_XY);
 }
 
 TEST(StreamParser, UnknownBytesWithoutAnyOpcodeAreDroppedOneAtATime) {
@@ -131,10 +131,10 @@ TEST(StreamParser, UnknownBytesWithoutAnyOpcodeAreDroppedOneAtATime) {
   parser.feed(noise);
   EXPECT_TRUE(sink.logged.empty());
   EXPECT_TRUE(parser.replies.empty());
-  EXPECT_EQ(scene._dbg_ops_processed, 200);
-  EXPECT_EQ(scene._dbg_pending_buf_len, 0);
-  ASSERT_EQ(scene._dbg_op_hist.size(), 30u);
-  EXPECT_EQ(scene._dbg_op_hist.back(), 0x80 + 99);
+  EXPECT_EQ(scene._dbg.ops_processed, 200);
+  EXPECT_EQ(scene._dbg.pending_buf_len, 0);
+  ASSERT_EQ(scene._dbg.op_hist.size(), 30u);
+  EXPECT_EQ(scene._dbg.op_hist.back(), 0x80 + 99);
 }
 
 TEST(StreamParser, AcknowledgementLayoutFollowsTheReportedFirmware) {

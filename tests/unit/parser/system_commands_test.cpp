@@ -155,8 +155,8 @@ TEST_F(SystemInfoFixture, CacheListAndClear) {
   EXPECT_TRUE(scene._cache_fonts.empty());
   EXPECT_FALSE(std::filesystem::exists(dir / "cache" / "font_9.bin"));
   EXPECT_TRUE(std::filesystem::exists(dir / "cache" / "simulator_settings.json"));
-  EXPECT_EQ(scene._dbg_sysinfo_count, 3);
-  EXPECT_EQ(scene._dbg_sysinfo_action, "CACHEINFO");
+  EXPECT_EQ(scene._dbg.sysinfo_count, 3);
+  EXPECT_EQ(scene._dbg.sysinfo_action, "CACHEINFO");
 }
 
 TEST_F(SystemInfoFixture, CalibrationSystemStatusAndRefusedSlots) {
@@ -165,11 +165,11 @@ TEST_F(SystemInfoFixture, CalibrationSystemStatusAndRefusedSlots) {
   ASSERT_EQ(blob.size(), 7u + 2412u);
   EXPECT_EQ(Bytes(blob.begin(), blob.begin() + 7), (Bytes{IN_OPCODE_DOWNLOAD_BLOB, 1, 0, 0x00, 0x80, 0x6C, 0x09}));
   EXPECT_NE(scene._cache_meta.find({CACHE_TYPE_CALIB_BLOB, CACHE_SLOT_FACTORY_CALIB}), nullptr);
-  EXPECT_EQ(scene._dbg_sysinfo_reply, "DOWNLOAD_BLOB_CALIB");
+  EXPECT_EQ(scene._dbg.sysinfo_reply, "DOWNLOAD_BLOB_CALIB");
 
   parser.feed(Bytes{OUT_OPCODE_SYSTEM_INFO, SYSINFO_GET_CACHE, 5});
   EXPECT_EQ(only_packet(), make_in_status_ack(OUT_OPCODE_SYSTEM_INFO, ERROR_ACTION_FAILED, 0x0605, 47));
-  EXPECT_EQ(scene._dbg_sysinfo_action, "GET_CACHE_FAIL_5");
+  EXPECT_EQ(scene._dbg.sysinfo_action, "GET_CACHE_FAIL_5");
 
   scene.battery_level = 42;
   parser.feed(Bytes{OUT_OPCODE_SYSTEM_INFO, SYSINFO_SYS, 0});
@@ -179,10 +179,10 @@ TEST_F(SystemInfoFixture, CalibrationSystemStatusAndRefusedSlots) {
 
   parser.feed(Bytes{OUT_OPCODE_SYSTEM_INFO, 77, 0});
   EXPECT_TRUE(parser.replies.empty());
-  EXPECT_EQ(scene._dbg_sysinfo_action, "UNKNOWN_77");
-  EXPECT_EQ(scene._dbg_sysinfo_reply, "NONE");
-  ASSERT_EQ(scene._dbg_sysinfo_hist.size(), 4u);
-  EXPECT_EQ(scene._dbg_sysinfo_hist.back(), std::make_pair(77, 0));
+  EXPECT_EQ(scene._dbg.sysinfo_action, "UNKNOWN_77");
+  EXPECT_EQ(scene._dbg.sysinfo_reply, "NONE");
+  ASSERT_EQ(scene._dbg.sysinfo_hist.size(), 4u);
+  EXPECT_EQ(scene._dbg.sysinfo_hist.back(), std::make_pair(77, 0));
 }
 
 }  // namespace

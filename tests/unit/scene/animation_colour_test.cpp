@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "animation_test_util.h"
+#include "log_capture.h"
 
 namespace ostrelws {
 namespace {
@@ -61,10 +62,10 @@ TEST(AnimationColour, NonFiniteStepIsReportedAndTheFrameGoesOn) {
   t.obj.color = 0xFF000000;
   t.animate({.animator_id = 9, .animator_type = R, .delta = std::numeric_limits<double>::quiet_NaN(), .limit = 255});
   t.animate({.animator_id = 10, .animator_type = B, .delta = 1, .limit = 255});
-  testing::internal::CaptureStdout();
+  test::LogCapture log;
   t.scene.apply_animators();
-  const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_NE(out.find("ANIMATOR update error (aid=9"), std::string::npos) << out;
+  ASSERT_EQ(log.lines.size(), 1u);
+  EXPECT_TRUE(log.lines[0].starts_with("ANIMATOR update error (aid=9")) << log.lines[0];
   EXPECT_EQ(t.obj.color, 0xFF000001u);
   EXPECT_NE(t.scene.animators.find(9), nullptr);
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "log_capture.h"
 #include "scene/scene.h"
 #include "temp_cwd.h"
 
@@ -54,9 +55,9 @@ TEST_F(CachePersistence, RestartKeepsImagesFontsAndTheirUploadCrcs) {
   EXPECT_FALSE(fs::exists("cache/image_127.bin"));
 
   Scene restarted;
-  testing::internal::CaptureStdout();
+  test::LogCapture log;
   load_cache(restarted);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "SCENE: Loaded 1 images and 1 fonts from cache\n");
+  EXPECT_EQ(log.lines, std::vector<std::string>{"SCENE: Loaded 1 images and 1 fonts from cache"});
   EXPECT_EQ(restarted._cache_images.at(5), PNG_WITH_CRC);
   EXPECT_EQ(restarted._cache_fonts.at(9), SIF2);
   EXPECT_EQ(*restarted._cache_meta.find({CACHE_TYPE_IMAGE, 5}), 0x12345678u);
@@ -73,9 +74,7 @@ TEST_F(CachePersistence, LoadOrderAndFilesWithoutACrc) {
   write_bytes("cache/image_2.bin", {0xAA, 0xBB});  // too short for a trailer
   write_bytes("cache/image_127.bin", PNG_WITH_CRC);
   write_bytes("cache/font_7.crc", {1, 2, 3, 4});  // a side file without its font
-  testing::internal::CaptureStdout();
   load_cache(scene);
-  testing::internal::GetCapturedStdout();
 
   EXPECT_EQ(meta_keys(scene), (std::vector<std::pair<int, int>>{{CACHE_TYPE_IMAGE, 2}, {CACHE_TYPE_IMAGE, 12}}));
   EXPECT_EQ(*scene._cache_meta.find({CACHE_TYPE_IMAGE, 2}), 0u);
@@ -100,9 +99,10 @@ TEST_F(CachePersistence, JunkNamesAreReportedOrIgnoredAndTheRestLoads) {
   write_bytes("cache/image_10.bin", {});
   fs::resize_file("cache/image_10.bin", MAX_CACHE_FILE_BYTES + 1);
 
-  testing::internal::CaptureStdout();
+  test::LogCapture log;
   load_cache(scene);
-  const std::string out = testing::internal::GetCapturedStdout();
+  std::string out;
+  for (const std::string& line : log.lines) out += line + "\n";
 
   for (const char* name : {"image_abc.bin", "image_.bin", "image_05.bin", "image_128.bin", "image_-1.bin",
                            "image_+3.bin", "font_99999999999.bin", "image_1.5.bin", "image_9.bin", "image_10.bin",
@@ -120,9 +120,9 @@ TEST_F(CachePersistence, JunkNamesAreReportedOrIgnoredAndTheRestLoads) {
 }
 
 TEST_F(CachePersistence, MissingFolderLoadsNothingSilently) {
-  testing::internal::CaptureStdout();
+  test::LogCapture log;
   load_cache(scene);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_TRUE(log.lines.empty());
   EXPECT_TRUE(scene._cache_meta.empty());
 }
 

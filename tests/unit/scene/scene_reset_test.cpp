@@ -38,15 +38,7 @@ void fill(Scene& scene) {
   scene.decoded_fonts[2] = nullptr;
 
   scene.video_texture_slots.insert(7);
-  scene.video_seq_by_slot[7] = 3;
-  scene.video_stream_by_slot[7] = Bytes{0, 0, 1};
-  scene.video_sps_by_slot[7] = Bytes{7};
-  scene.video_pps_by_slot[7] = Bytes{8};
-  scene.video_preamble_by_slot[7] = Bytes{7, 8};
-  scene.video_idr_offset_by_slot[7] = 1;
-  scene.video_au_boundary_by_slot[7] = 2;
-  scene.video_decoded_png_by_slot[7] = Bytes{9};
-  scene.video_http_decode_last_ms_by_slot[7] = 1000;
+  scene.video_slots[7] = VideoSlot{3, Bytes{0, 0, 1}, Bytes{7}, Bytes{8}, Bytes{7, 8}, 1, 2, Bytes{9}, 1000};
 
   scene.enabled_devices = {DEV_TYPE_CAMERA};
   scene.auto_brightness_enabled = true;
@@ -65,7 +57,7 @@ void fill(Scene& scene) {
   scene.focused_ids = {5};
   scene.phone_connected = true;
   scene.playback_mode = true;
-  scene._dbg_ops_processed = 17;
+  scene._dbg.ops_processed = 17;
 }
 
 TEST(SceneReset, ClearsTheSessionAndKeepsPersistentCachesAndDeviceState) {
@@ -92,15 +84,7 @@ TEST(SceneReset, ClearsTheSessionAndKeepsPersistentCachesAndDeviceState) {
   EXPECT_TRUE(scene.decoded_fonts.empty());
 
   EXPECT_TRUE(scene.video_texture_slots.empty());
-  EXPECT_TRUE(scene.video_seq_by_slot.empty());
-  EXPECT_TRUE(scene.video_stream_by_slot.empty());
-  EXPECT_TRUE(scene.video_sps_by_slot.empty());
-  EXPECT_TRUE(scene.video_pps_by_slot.empty());
-  EXPECT_TRUE(scene.video_preamble_by_slot.empty());
-  EXPECT_TRUE(scene.video_idr_offset_by_slot.empty());
-  EXPECT_TRUE(scene.video_au_boundary_by_slot.empty());
-  EXPECT_TRUE(scene.video_decoded_png_by_slot.empty());
-  EXPECT_TRUE(scene.video_http_decode_last_ms_by_slot.empty());
+  EXPECT_TRUE(scene.video_slots.empty());
 
   EXPECT_TRUE(scene.enabled_devices.empty());
   EXPECT_FALSE(scene.auto_brightness_enabled);
@@ -128,7 +112,7 @@ TEST(SceneReset, ClearsTheSessionAndKeepsPersistentCachesAndDeviceState) {
   EXPECT_EQ(scene.focused_ids, std::set<uint16_t>{5});
   EXPECT_TRUE(scene.phone_connected);
   EXPECT_TRUE(scene.playback_mode);
-  EXPECT_EQ(scene._dbg_ops_processed, 17);
+  EXPECT_EQ(scene._dbg.ops_processed, 17);
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "log_capture.h"
 #include "scene/scene.h"
 
 namespace ostrelws {
@@ -29,10 +33,10 @@ TEST(SetUserTexture, BindsReplacesOrDetaches) {
     Scene scene;
     scene.set_user_texture(5, 0x01, 0, 10, 10);  // an earlier binding of the slot
     scene.set_user_texture(6, 0x00, 0, 10, 10);  // another slot, never touched
-    testing::internal::CaptureStdout();
+    test::LogCapture log;
     scene.set_user_texture(5, c.flags, c.target, c.w, c.h);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              c.double_buffer ? "USER_TEXTURE slot=5: double-buffered (v46)\n" : "");
+    EXPECT_EQ(log.lines, c.double_buffer ? std::vector<std::string>{"USER_TEXTURE slot=5: double-buffered (v46)"}
+                                         : std::vector<std::string>{});
 
     ASSERT_TRUE(scene.user_textures.contains(6));
     auto it = scene.user_textures.find(5);

@@ -9,7 +9,9 @@
 
 #include "app/app_state.h"
 #include "codecs/png_codec.h"
+#include "parser/stream_parser.h"
 #include "phone_commands.h"
+#include "protocol/vocabulary.h"
 #include "temp_cwd.h"
 #include "viewer/dashboard_routes.h"
 #include "viewer/render_pump.h"
@@ -104,16 +106,28 @@ TEST(RenderPump, BatchesApplyJoinedOrOneByOneAndResetClearsTheScene) {
   RenderItem first = RenderBatch{{phone::add_object(6, 1, 0xFFFF), phone::set_xy(1, 10, 20)}, true, 0};
   apply_render_item(app, first);
   EXPECT_EQ(app.scene.objects.at(1).x, 10);
-  EXPECT_EQ(app.playback_index, 0);
+  EXPECT_EQ(app.replay.playback_index, 0);
 
   RenderItem reset = RenderReset{};
   apply_render_item(app, reset);
   EXPECT_EQ(app.scene.objects.count(1), 0u);
-  EXPECT_EQ(app.playback_index, -1);
+  EXPECT_EQ(app.replay.playback_index, -1);
 
   RenderItem empty = RenderBatch{{Bytes{}}, true, 7};
   apply_render_item(app, empty);
-  EXPECT_EQ(app.playback_index, 7);
+  EXPECT_EQ(app.replay.playback_index, 7);
+}
+
+// Nobody answers a replay: what the parser queues for a phone must not pile up over a long log.
+TEST(RenderPump, RepliesOfReplayedCommandsAreDropped) {
+  AppState app;
+  for (int64_t i = 0; i < 50; ++i) {
+    RenderItem batch = RenderBatch{{phone::enable_device(DEV_TYPE_CAMERA, 1, 0), phone::enable_device(DEV_TYPE_SPEAKER, 1, 0)},
+                                   true, i};
+    apply_render_item(app, batch);
+    ASSERT_TRUE(app.replay.playback_parser->replies.empty()) << "after batch " << i;
+  }
+  EXPECT_TRUE(app.scene.enabled_devices.contains(DEV_TYPE_CAMERA));
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ TEST(SnapshotFlickerGuard, HoldsAnEmptiedSceneForThreeBuildsThenShowsIt) {
   app.scene.remove(DRAW_OBJ_ID_ROOT_SCREEN);
   for (int held = 1; held <= 3; ++held) {
     SCOPED_TRACE(held);
-    app.playback_index = held;
+    app.replay.playback_index = held;
     const ordered_json doc = test::build(app);
     EXPECT_EQ(doc["order"], ordered_json::parse("[5,6,7]"));
     // The held document still carries the live position and counters.
@@ -32,9 +32,9 @@ TEST(SnapshotFlickerGuard, HoldsAnEmptiedSceneForThreeBuildsThenShowsIt) {
     EXPECT_EQ(doc["stats"]["objects"], ordered_json::object());
   }
   EXPECT_EQ(test::build(app)["order"], ordered_json::array());
-  std::lock_guard guard(app.snapshot_mutex);
-  EXPECT_EQ(app._empty_snapshot_count, 0);
-  EXPECT_EQ(app._snapshot_diag_count, 2);
+  std::lock_guard guard(app.snapshot.mutex);
+  EXPECT_EQ(app.snapshot._empty_snapshot_count, 0);
+  EXPECT_EQ(app.snapshot._snapshot_diag_count, 2);
 }
 
 TEST(SnapshotFlickerGuard, AClearedLastSnapshotShowsTheEmptySceneAtOnce) {
@@ -42,7 +42,7 @@ TEST(SnapshotFlickerGuard, AClearedLastSnapshotShowsTheEmptySceneAtOnce) {
   add_rects(app.scene, {5, 6});
   test::build(app);
   app.scene.remove(DRAW_OBJ_ID_ROOT_SCREEN);
-  app.last_snapshot = nullptr;  // what a scene clear does
+  app.snapshot.last_snapshot = nullptr;  // what a scene clear does
   EXPECT_EQ(test::build(app)["order"], ordered_json::array());
 }
 
@@ -64,13 +64,13 @@ TEST(SnapshotPanels, RebuiltOnlyWhenDueWhileAnimatorsAlwaysAre) {
 
   scene._cache_images[4] = Bytes(20);
   scene.animators.insert_or_assign(1, Animator{.object_id = 5, .animator_id = 1, .delta = 0.12345, .limit = 7.26});
-  app.last_snapshot_ts = 1e12;  // the last rebuild is recent
+  app.snapshot.last_snapshot_ts = 1e12;  // the last rebuild is recent
   ordered_json doc = test::build(app);
   EXPECT_EQ(doc["images"], ordered_json::parse(R"([{"slot":3,"size":10,"type":"cached"}])"));
   EXPECT_EQ(doc["animators"], ordered_json::parse(R"([{"id":1,"obj":5,"type":0,"delta":0.123,"limit":7.3,
                                                         "flags":0,"direction":1,"steps_left":null}])"));
 
-  app.last_snapshot_ts = -1e12;
+  app.snapshot.last_snapshot_ts = -1e12;
   doc = test::build(app);
   EXPECT_EQ(doc["images"].size(), 2u);
 }
@@ -163,9 +163,9 @@ TEST(SnapshotLockMiss, WithoutAStoredDocumentAMinimalOneIsSentAndNotStored) {
                                             "animators", "uploads", "cacheMax"}));
   EXPECT_EQ(doc["order"], ordered_json::array());
   EXPECT_EQ(doc["stats"]["frames"], 0);
-  std::lock_guard guard(app.snapshot_mutex);
-  EXPECT_EQ(app._snapshot_lock_misses, 1);
-  EXPECT_EQ(app.last_snapshot, nullptr);
+  std::lock_guard guard(app.snapshot.mutex);
+  EXPECT_EQ(app.snapshot._snapshot_lock_misses, 1);
+  EXPECT_EQ(app.snapshot.last_snapshot, nullptr);
 }
 
 TEST(SnapshotLockMiss, TheStoredDocumentIsRefreshedWithLiveValues) {
@@ -176,17 +176,17 @@ TEST(SnapshotLockMiss, TheStoredDocumentIsRefreshedWithLiveValues) {
   ordered_json doc;
   {
     SceneLockHolder busy(app.scene);
-    app.viewer_mode = true;
-    app.playback_index = 4;
+    app.viewer.viewer_mode = true;
+    app.replay.playback_index = 4;
     doc = test::build(app);
   }
   EXPECT_EQ(doc["order"], ordered_json::parse("[5,6]"));
   EXPECT_EQ(doc["stats"]["viewerMode"], true);
   EXPECT_EQ(doc["playbackIndex"], 4);
   EXPECT_EQ(doc["stats"]["objects"], ordered_json::parse(R"({"RECT":2})"));
-  std::lock_guard guard(app.snapshot_mutex);
-  EXPECT_EQ(app._snapshot_lock_misses, 1);
-  EXPECT_EQ((*app.last_snapshot)["playbackIndex"], 4);
+  std::lock_guard guard(app.snapshot.mutex);
+  EXPECT_EQ(app.snapshot._snapshot_lock_misses, 1);
+  EXPECT_EQ((*app.snapshot.last_snapshot)["playbackIndex"], 4);
 }
 
 }  // namespace

@@ -157,7 +157,7 @@ TEST(SceneSnapshot, TextureUrlFollowsTheKindOfSlot) {
     if (c.digest) scene.textures_active_meta[12] = {"0123456789abcdef", "image/png"};
     if (c.video) {
       scene.video_texture_slots.insert(12);
-      scene.video_seq_by_slot[12] = c.seq;
+      scene.video_slots[12].seq = c.seq;
     }
     if (c.user_target >= 0) scene.set_user_texture(12, 0, c.user_target, 16, 16);
     test::add_object(scene, 6, OBJ_TYPE_RECT);  // untextured

@@ -1,0 +1,43 @@
+#pragma once
+// The glasses' devices as one phone connection sees them: the camera, the microphones,
+// the speaker and the orientation and gaze streams. The connection hands it its device
+// events in order and stops it at teardown; it answers only through the connection's
+// PacketSink.
+#include <set>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "app/app_state.h"
+#include "link/packet_sink.h"
+#include "parser/reply.h"
+
+namespace ostrelws {
+
+// True for the device types whose enable this object acts on.
+bool is_emulated_device(int device_type);
+
+class ConnectionDevices {
+ public:
+  ConnectionDevices(AppState& app, link::PacketSink& sink);
+  ConnectionDevices(const ConnectionDevices&) = delete;
+  ConnectionDevices& operator=(const ConnectionDevices&) = delete;
+
+  boost::asio::awaitable<void> handle(const EvEnableDevice& ev);
+  boost::asio::awaitable<void> handle(const EvSnapshot& ev);
+  boost::asio::awaitable<void> handle(const EvSpeakerAudio& ev);
+  boost::asio::awaitable<void> handle(const EvPlaySound& ev);
+
+  // Ends every device task of the connection; later events are ignored.
+  void stop();
+
+ private:
+  // One line per kind of event the first time it arrives, not one per frame.
+  void note_not_emulated(int kind, const char* what);
+
+  AppState& app_;
+  [[maybe_unused]] link::PacketSink& sink_;  // the device streams' only way out
+  bool stopped_ = false;
+  std::set<int> noted_;
+};
+
+}  // namespace ostrelws

@@ -1,0 +1,16 @@
+#pragma once
+// What the phone link writes to the debug log about its own traffic.
+#include "protocol/bytes.h"
+
+namespace ostrelws {
+
+// The link's per-message lines follow either the command or the receive switch.
+bool cmds_or_rx();
+
+// "TX_BIN ..." for a packet about to be sent, when its topic switch is on.
+void log_transmit(ByteView packet);
+
+// "TX STATUS_ACK ..." for the acknowledgements worth a line.
+void log_status_ack(ByteView packet);
+
+}  // namespace ostrelws

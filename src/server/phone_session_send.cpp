@@ -1,0 +1,84 @@
+// The session's outward half: paced sending under the send lock, and its diagnostics.
+#include "server/phone_session.h"
+
+#include <boost/asio/as_tuple.hpp>
+#include <fmt/format.h>
+
+#include "protocol/debug_log.h"
+#include "protocol/packets.h"
+#include "protocol/util.h"
+#include "protocol/vocabulary.h"
+#include "server/link_logging.h"
+
+namespace ostrelws {
+
+namespace asio = boost::asio;
+using asio::awaitable;
+using asio::use_awaitable;
+
+awaitable<bool> PhoneSession::_link_send(ByteView data) {
+  if (!pacer_) pacer_.emplace(ctx_.link.ble_bytes_per_sec, monotonic_s());
+  const double wait_s = pacer_->reserve(data.size(), monotonic_s());
+  if (wait_s > 0) {
+    asio::steady_timer timer(ctx_.loop);
+    timer.expires_after(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(wait_s)));
+    co_await timer.async_wait(asio::as_tuple(use_awaitable));
+  }
+  co_return co_await ws_->send_binary(data);
+}
+
+awaitable<bool> PhoneSession::send_packet(Bytes packet) {
+  if (packet.empty()) co_return true;
+  log_transmit(packet);
+  bool ok = false;
+  {
+    auto guard = co_await send_lock_.acquire();
+    ok = co_await _link_send(packet);
+  }
+  if (ok) {
+    _note_sent(packet);
+  } else {
+    _note_failed(packet);
+  }
+  co_return ok;
+}
+
+awaitable<bool> PhoneSession::send_download_chunked(int opcode, Bytes payload, int blob_type_u16, int chunk_size) {
+  const auto chunks = download_chunks(opcode, payload, blob_type_u16, chunk_size);
+  std::size_t sent = 0;
+  for (const Bytes& chunk : chunks) {
+    const std::size_t data_size = chunk.size() - 7;
+    sent += data_size;
+    if (opcode == IN_OPCODE_DOWNLOAD_CAM && log_switches().LOG_TX) {
+      const int idx = chunk[3] | (chunk[4] << 8);
+      _dlog(fmt::format("TX_CAM_PKT: op=0x{:02X} pkt={} size={} progress={}/{} last={}", opcode, idx & 0x7FFF,
+                        data_size, sent, payload.size(), (idx & 0x8000) ? "True" : "False"));
+    }
+    if (!co_await send_packet(chunk)) co_return false;
+  }
+  co_return true;
+}
+
+awaitable<bool> PhoneSession::_send_text(std::string text) {
+  bool ok = false;
+  {
+    auto guard = co_await send_lock_.acquire();
+    ok = co_await ws_->send_text(text);
+  }
+  if (log_switches().LOG_CMDS) _dlog(fmt::format("TX_TEXT len={} text='{}'", text.size(), text));
+  if (!ok) dead_ = true;
+  co_return ok;
+}
+
+void PhoneSession::_note_sent(ByteView data) {
+  const double now = wall_time_s();
+  _update_diag([&](LinkDiagnostics& d) { note_sent(d, data, now); });
+}
+
+void PhoneSession::_note_failed(ByteView data) {
+  dead_ = true;
+  _update_diag([&](LinkDiagnostics& d) { note_send_failed(d, data); });
+}
+
+}  // namespace ostrelws
