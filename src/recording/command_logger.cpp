@@ -9,7 +9,10 @@
 namespace ostrelws {
 namespace fs = std::filesystem;
 
-CommandLogger::CommandLogger(fs::path dir) : dir_(std::move(dir)) {}
+CommandLogger::CommandLogger(fs::path dir) : dir_(std::move(dir)) {
+  std::error_code ec;
+  fs::create_directories(dir_, ec);
+}
 
 CommandLogger::~CommandLogger() { close_file(); }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The recorder of the phone's commands: one JSON line per command, flushed as it is
-// written, into a new file per session in the log folder (created when the first file is).
+// written, into a new file per session in the log folder (created with the logger).
 #include <atomic>
 #include <cstdint>
 #include <cstdio>

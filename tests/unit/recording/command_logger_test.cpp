@@ -206,7 +206,6 @@ TEST(CommandLogger, SessionsStartedInOneMillisecondDoNotShareAFile) {
 
 TEST(CommandLogger, NewSessionCleansUpOldUnprotectedFiles) {
   Recorder rec;
-  fs::create_directory(LOG_DIR);
   auto make = [&rec](const std::string& name, int age_s) {
     std::ofstream(rec.path(name)) << "{}\n";
     fs::last_write_time(rec.path(name), fs::file_time_type::clock::now() - std::chrono::seconds(age_s));
