@@ -35,7 +35,6 @@ class WebSocket;
 
 inline constexpr std::string_view SIMULATOR_VERSION = "0.2.0";
 inline constexpr double TICK_INTERVAL_S = 0.045;
-inline constexpr double QUAT_MAX_HZ = 20.0;
 
 // Peer addresses of the connected phones, kept in step with the server's connection set
 // for readers off the event loop (the snapshot's phone connect address).

@@ -40,7 +40,12 @@ const char* device_name(int device_type) {
 
 bool is_emulated_device(int device_type) { return device_name(device_type)[0] != '?'; }
 
-ConnectionDevices::ConnectionDevices(AppState& app, link::PacketSink& sink) : app_(app), sink_(sink) {}
+ConnectionDevices::ConnectionDevices(AppState& app, link::PacketSink& sink, link::ConnectionState& connection,
+                                     boost::asio::any_io_executor loop)
+    : app_(app),
+      sink_(sink),
+      orientation_(StreamLink{app.scene, sink, connection, loop}),
+      gaze_(StreamLink{app.scene, sink, connection, loop}) {}
 
 void ConnectionDevices::note_not_emulated(int kind, const char* what) {
   if (!noted_.insert(kind).second) return;
@@ -49,7 +54,26 @@ void ConnectionDevices::note_not_emulated(int kind, const char* what) {
 
 boost::asio::awaitable<void> ConnectionDevices::handle(const EvEnableDevice& ev) {
   if (stopped_ || !is_emulated_device(ev.device_type)) co_return;
-  note_not_emulated(ev.device_type, device_name(ev.device_type));
+  const bool on = ev.enable == 1;
+  switch (ev.device_type) {
+    case DEV_TYPE_QUAT:
+      if (on) {
+        orientation_.start(ev.value);
+      } else {
+        orientation_.stop();
+      }
+      break;
+    case DEV_TYPE_EYETRACKER:
+      if (on) {
+        _dlog("EYETRACKER enabled: streaming the HUD-click gaze point; the phone SDK moves the camera crop from it");
+        gaze_.start();
+      } else {
+        gaze_.stop();
+      }
+      break;
+    default:
+      note_not_emulated(ev.device_type, device_name(ev.device_type));
+  }
 }
 
 boost::asio::awaitable<void> ConnectionDevices::handle(const EvSnapshot&) {
@@ -76,6 +100,10 @@ boost::asio::awaitable<void> ConnectionDevices::handle(const EvPlaySound& ev) {
   note_not_emulated(NOTE_PLAY_SOUND, "PLAY_SOUND playback");
 }
 
-void ConnectionDevices::stop() { stopped_ = true; }
+void ConnectionDevices::stop() {
+  stopped_ = true;
+  orientation_.stop();
+  gaze_.stop();
+}
 
 }  // namespace ostrelws

@@ -1,15 +1,18 @@
 #pragma once
 // The glasses' devices as one phone connection sees them: the camera, the microphones,
-// the speaker and the orientation and gaze streams. The connection hands it its device
-// events in order and stops it at teardown; it answers only through the connection's
-// PacketSink.
+// the speaker and the orientation and gaze streams. The connection creates it when its
+// link starts, hands it its device events in order and stops it at teardown; it answers
+// only through the connection's PacketSink.
 #include <set>
 
+#include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 
 #include "app/app_state.h"
+#include "link/connection_state.h"
 #include "link/packet_sink.h"
 #include "parser/reply.h"
+#include "sensors/sensor_streams.h"
 
 namespace ostrelws {
 
@@ -18,7 +21,8 @@ bool is_emulated_device(int device_type);
 
 class ConnectionDevices {
  public:
-  ConnectionDevices(AppState& app, link::PacketSink& sink);
+  ConnectionDevices(AppState& app, link::PacketSink& sink, link::ConnectionState& connection,
+                    boost::asio::any_io_executor loop);
   ConnectionDevices(const ConnectionDevices&) = delete;
   ConnectionDevices& operator=(const ConnectionDevices&) = delete;
 
@@ -35,7 +39,9 @@ class ConnectionDevices {
   void note_not_emulated(int kind, const char* what);
 
   AppState& app_;
-  [[maybe_unused]] link::PacketSink& sink_;  // the device streams' only way out
+  [[maybe_unused]] link::PacketSink& sink_;  // the camera's and speaker's way out
+  OrientationStream orientation_;
+  GazeStream gaze_;
   bool stopped_ = false;
   std::set<int> noted_;
 };

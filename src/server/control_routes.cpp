@@ -153,6 +153,20 @@ void register_control_routes(http::Router& router, ServerContext& ctx) {
       },
       json_body);
 
+  // Not locked in viewer mode: the gaze click works while a phone mirrors the glasses.
+  router.add(
+      "POST", "/eyetracker",
+      [&ctx](Request& req) -> asio::awaitable<Response> {
+        const json* x = field(req, "x");
+        const json* y = field(req, "y");
+        const auto gx = to_number(x);
+        const auto gy = to_number(y);
+        if ((x && !gx) || (y && !gy)) co_return Response::status_error("Invalid gaze point");
+        const json* blink = field(req, "blink");
+        co_return Response::json(co_await _apply_eye_tracker(ctx, gx, gy, blink && json_truthy(*blink)));
+      },
+      json_body);
+
   router.add(
       "POST", "/input",
       [&ctx](Request& req) -> asio::awaitable<Response> {

@@ -11,6 +11,7 @@
 #include "protocol/vocabulary.h"
 #include "scene/scene.h"
 #include "scene/system_state.h"
+#include "sensors/sensor_streams.h"
 #include "server/phone_link.h"
 
 namespace ostrelws {
@@ -74,9 +75,25 @@ asio::awaitable<nlohmann::json> _apply_quaternion(ServerContext& ctx, double x, 
     }
     app.scene.sim_quat = {x, y, z, w};
   }
-  // The sensor's clock: milliseconds since 1970, low 24 bits.
-  const auto stamp = static_cast<int64_t>(wall_time_s() * 1000.0) & 0xFFFFFF;
-  const int delivered = co_await broadcast_to_phones(ctx, make_in_sensor_event(DEV_TYPE_QUAT, stamp, x, y, z, w, 1));
+  const int delivered = co_await broadcast_to_phones(ctx, orientation_event({x, y, z, w}, wall_time_s()));
+  co_return nlohmann::json{{"status", "ok"}, {"delivered_to", delivered}};
+}
+
+asio::awaitable<nlohmann::json> _apply_eye_tracker(ServerContext& ctx, std::optional<double> x, std::optional<double> y,
+                                                   bool blink) {
+  Scene& scene = ctx.app.scene;
+  std::array<double, 2> gaze{};
+  {
+    std::lock_guard lock(scene.lock);
+    if (scene.enabled_devices.count(DEV_TYPE_EYETRACKER) == 0) {
+      co_return nlohmann::json{{"status", "ignored"}, {"reason", "disabled"}};
+    }
+    gaze = {std::clamp(x.value_or(scene.sim_eye_gaze[0]), 0.0, static_cast<double>(DISPLAY_WIDTH)),
+            std::clamp(y.value_or(scene.sim_eye_gaze[1]), 0.0, static_cast<double>(DISPLAY_HEIGHT))};
+    scene.sim_eye_gaze = gaze;
+    if (blink) scene.sim_eye_blink_until = wall_time_s() + BLINK_DURATION_S;
+  }
+  const int delivered = co_await broadcast_to_phones(ctx, gaze_event(gaze, wall_time_s()));
   co_return nlohmann::json{{"status", "ok"}, {"delivered_to", delivered}};
 }
 

@@ -32,6 +32,10 @@ double _apply_ambient(AppState& app, double lux);
 boost::asio::awaitable<void> _broadcast_ambient_and_auto_brightness(ServerContext& ctx, bool send_ambient);
 boost::asio::awaitable<void> _broadcast_system_power(ServerContext& ctx, uint32_t system_on_state);
 // Stores the head orientation and tells the phones, when the phone has the sensor on.
+// POST /eyetracker: stores the gaze point (clamped to the display) and a blink, and sends
+// the gaze at once; ignored while the phone has the eye tracker off.
+boost::asio::awaitable<nlohmann::json> _apply_eye_tracker(ServerContext& ctx, std::optional<double> x,
+                                                          std::optional<double> y, bool blink);
 boost::asio::awaitable<nlohmann::json> _apply_quaternion(ServerContext& ctx, double x, double y, double z, double w);
 // Clears the scene and drops every phone; connections are refused until power on.
 boost::asio::awaitable<void> power_off(ServerContext& ctx);

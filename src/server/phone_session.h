@@ -15,6 +15,7 @@
 #include "devices/connection_devices.h"
 #include "http/async_lock.h"
 #include "http/websocket.h"
+#include "link/connection_state.h"
 #include "link/packet_sink.h"
 #include "parser/stream_parser.h"
 #include "server/link_pacer.h"
@@ -22,7 +23,9 @@
 
 namespace ostrelws {
 
-class PhoneSession : public link::PacketSink, public std::enable_shared_from_this<PhoneSession> {
+class PhoneSession : public link::PacketSink,
+                     public link::ConnectionState,
+                     public std::enable_shared_from_this<PhoneSession> {
  public:
   static constexpr std::size_t PARSE_QUEUE_CAPACITY = 2048;
 
@@ -35,6 +38,10 @@ class PhoneSession : public link::PacketSink, public std::enable_shared_from_thi
   boost::asio::awaitable<bool> send_packet(Bytes packet) override;
   boost::asio::awaitable<bool> send_download_chunked(int opcode, Bytes payload, int blob_type_u16 = 0,
                                                      int chunk_size = 4096) override;
+
+  bool is_active() const override { return _is_active(); }
+  std::shared_ptr<void> keep_alive() override { return shared_from_this(); }
+  void note_orientation_stream(const link::OrientationStreamFacts& facts) override;
 
   // Paced write without the send lock, diagnostics or transmit log (broadcasts).
   boost::asio::awaitable<bool> _link_send(ByteView data);

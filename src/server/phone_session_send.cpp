@@ -76,6 +76,16 @@ void PhoneSession::_note_sent(ByteView data) {
   _update_diag([&](LinkDiagnostics& d) { note_sent(d, data, now); });
 }
 
+void PhoneSession::note_orientation_stream(const link::OrientationStreamFacts& facts) {
+  _update_diag([&](LinkDiagnostics& d) {
+    d.quat_div = facts.divider;
+    d.quat_cap_hz = facts.cap_hz;
+    d.quat_freq_hz = facts.freq_hz;
+    d.quat_sleep_s = facts.sleep_s;
+    ++d.quat_task_starts;
+  });
+}
+
 void PhoneSession::_note_failed(ByteView data) {
   dead_ = true;
   _update_diag([&](LinkDiagnostics& d) { note_send_failed(d, data); });

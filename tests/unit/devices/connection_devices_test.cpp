@@ -1,4 +1,4 @@
-// The connection's device object before the devices are emulated: it names each kind of
+// The connection's device object for the devices not emulated yet: it names each kind of
 // event it cannot act on once, keeps the missing-sound warning, sends nothing, and goes
 // quiet once stopped.
 #include <gtest/gtest.h>
@@ -34,15 +34,25 @@ class CountingSink : public link::PacketSink {
   int sent = 0;
 };
 
+// A connection that stays active; the streams it would start are tested on the live link.
+class ActiveConnection : public link::ConnectionState {
+ public:
+  bool is_active() const override { return true; }
+  std::shared_ptr<void> keep_alive() override { return nullptr; }
+  void note_orientation_stream(const link::OrientationStreamFacts&) override {}
+};
+
 struct Devices {
   AppState app;
   CountingSink sink;
-  ConnectionDevices devices{app, sink};
+  ActiveConnection connection;
+  asio::io_context io;
+  ConnectionDevices devices{app, sink, connection, io.get_executor()};
 
   template <class Event>
   void handle(const Event& ev) {
-    asio::io_context io;
     asio::co_spawn(io, devices.handle(ev), asio::detached);
+    io.restart();
     io.run();
   }
 };
@@ -51,8 +61,8 @@ TEST(ConnectionDevices, NamesEachDeviceItCannotEmulateYetOnce) {
   Devices d;
   test::LogCapture log;
   for (int pass = 0; pass < 2; ++pass) {
-    for (int device : {DEV_TYPE_CAMERA, DEV_TYPE_MIC0, DEV_TYPE_MIC1, DEV_TYPE_SPEAKER, DEV_TYPE_QUAT,
-                       DEV_TYPE_EYETRACKER, DEV_TYPE_AMBIENT, DEV_TYPE_AUTO_BRIGHTNESS}) {
+    for (int device : {DEV_TYPE_CAMERA, DEV_TYPE_MIC0, DEV_TYPE_MIC1, DEV_TYPE_SPEAKER, DEV_TYPE_AMBIENT,
+                       DEV_TYPE_AUTO_BRIGHTNESS}) {
       d.handle(EvEnableDevice{device, 1, 0});
     }
     d.handle(EvSnapshot{OUT_OPCODE_CAMERA_SNAP, SnapRequest{}});
@@ -63,8 +73,6 @@ TEST(ConnectionDevices, NamesEachDeviceItCannotEmulateYetOnce) {
                            "DEVICES: MIC0 is not emulated yet (ignored)",
                            "DEVICES: MIC1 is not emulated yet (ignored)",
                            "DEVICES: SPEAKER is not emulated yet (ignored)",
-                           "DEVICES: QUAT is not emulated yet (ignored)",
-                           "DEVICES: EYETRACKER is not emulated yet (ignored)",
                            "DEVICES: CAMERA_SNAP is not emulated yet (ignored)",
                            "DEVICES: speaker audio is not emulated yet (ignored)",
                        }));

@@ -2,20 +2,10 @@
 // the scene after a known number of animation frames.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
-#include <boost/asio.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/websocket.hpp>
-
-#include "app/app_state.h"
-#include "http/server.h"
+#include "live_server.h"
 #include "phone_commands.h"
 #include "protocol/vocabulary.h"
 #include "scene/scene.h"
-#include "server/phone_link.h"
-#include "server/server_context.h"
 
 namespace ostrelws {
 namespace {
@@ -23,31 +13,6 @@ namespace {
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 using namespace phone;
-
-constexpr const char* TOKEN = "draw";
-
-// The simulator on a loopback port, its event loop on a thread of its own.
-struct LiveServer {
-  AppState app;
-  asio::io_context loop{1};
-  asio::thread_pool workers{2};
-  ServerContext ctx{app, workers, loop.get_executor(), LinkConfig{0, TOKEN, false}};
-  http::Router router;
-  std::unique_ptr<http::Server> server;
-  std::thread thread;
-
-  LiveServer() {
-    register_phone_routes(router, ctx);
-    server = std::make_unique<http::Server>(loop, workers, router);
-    server->listen("127.0.0.1", 0);
-    thread = std::thread([this] { loop.run(); });
-  }
-  ~LiveServer() {
-    server->stop();
-    thread.join();
-    workers.join();
-  }
-};
 
 // Reads until the acknowledgement of a compressed block arrives.
 void wait_zlib_ack(beast::websocket::stream<asio::ip::tcp::socket>& ws, uint8_t index) {
@@ -63,15 +28,10 @@ void wait_zlib_ack(beast::websocket::stream<asio::ip::tcp::socket>& ws, uint8_t 
 }
 
 TEST(DrawingSession, ObjectsAndAnimatorsThroughTheLink) {
-  LiveServer sim;
+  test::LiveServer sim;
   asio::io_context io;
-  beast::websocket::stream<asio::ip::tcp::socket> ws(io);
-  asio::ip::tcp::resolver resolver(io);
-  asio::connect(ws.next_layer(), resolver.resolve("127.0.0.1", std::to_string(sim.server->port())));
-  ws.handshake("127.0.0.1", "/ws");
-  ws.text(true);
-  ws.write(asio::buffer(std::string("AUTH ") + TOKEN));
-  ws.binary(true);
+  test::PhoneSocket ws(io);
+  test::connect_phone(ws, sim);
 
   // First stream: a panel with a text, and an animator that the next reset must remove.
   Deflater first;
