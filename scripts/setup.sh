@@ -9,7 +9,7 @@ PACKAGES=(
   libboost1.81-dev libboost-url1.81-dev
   zlib1g-dev libssl-dev libfmt-dev nlohmann-json3-dev libcli11-dev
   clang libclang-rt-14-dev
-  libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev
+  libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev libopencv-videoio-dev
   libfreetype-dev fonts-dejavu-core
   chromium
 )

@@ -34,10 +34,14 @@ uint16_t exposed(uint8_t value, float factor) {
 
 }  // namespace
 
+cv::Mat sensor_crop(const cv::Mat& sensor, const CamMode& mode, const SnapRequest& request) {
+  const cv::Mat crop = sensor(cv::Rect(request.x, request.y, request.w, request.h));
+  return mode.decimate_x2 ? halved(crop) : crop;
+}
+
 BayerMosaic render_bayer(const cv::Mat& sensor, const CamMode& mode, const SnapRequest& request) {
   CV_Assert(sensor.type() == CV_8UC3);
-  const cv::Mat crop = sensor(cv::Rect(request.x, request.y, request.w, request.h));
-  const cv::Mat picture = mode.decimate_x2 ? halved(crop) : crop;
+  const cv::Mat picture = sensor_crop(sensor, mode, request);
   const double factor = exposure_factor(mode, request);
   const bool expose = factor != 1.0;
   const auto factor32 = static_cast<float>(factor);

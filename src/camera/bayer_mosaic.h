@@ -16,6 +16,10 @@ struct BayerMosaic {
   int height = 0;
 };
 
+// The requested crop of the sensor picture, halved by area averaging for a decimating
+// mode; a crop outside the picture throws cv::Exception.
+cv::Mat sensor_crop(const cv::Mat& sensor, const CamMode& mode, const SnapRequest& request);
+
 // `sensor` is 8-bit BGR; the request must have passed its guard. A crop outside the
 // picture or a picture that is not BGR throws cv::Exception.
 BayerMosaic render_bayer(const cv::Mat& sensor, const CamMode& mode, const SnapRequest& request);

@@ -13,9 +13,8 @@ namespace ostrelws {
 namespace {
 
 // Keys of the one-time notes for events that are not device enables.
-constexpr int NOTE_CAMERA_SNAP = -1;
-constexpr int NOTE_SPEAKER_AUDIO = -2;
-constexpr int NOTE_PLAY_SOUND = -3;
+constexpr int NOTE_SPEAKER_AUDIO = -1;
+constexpr int NOTE_PLAY_SOUND = -2;
 
 const char* device_name(int device_type) {
   switch (device_type) {
@@ -41,11 +40,12 @@ const char* device_name(int device_type) {
 bool is_emulated_device(int device_type) { return device_name(device_type)[0] != '?'; }
 
 ConnectionDevices::ConnectionDevices(AppState& app, link::PacketSink& sink, link::ConnectionState& connection,
-                                     boost::asio::any_io_executor loop)
+                                     boost::asio::any_io_executor loop, boost::asio::thread_pool& workers)
     : app_(app),
       sink_(sink),
       orientation_(StreamLink{app.scene, sink, connection, loop}),
-      gaze_(StreamLink{app.scene, sink, connection, loop}) {}
+      gaze_(StreamLink{app.scene, sink, connection, loop}),
+      camera_(app, sink, connection, loop, workers, orientation_) {}
 
 void ConnectionDevices::note_not_emulated(int kind, const char* what) {
   if (!noted_.insert(kind).second) return;
@@ -71,14 +71,17 @@ boost::asio::awaitable<void> ConnectionDevices::handle(const EvEnableDevice& ev)
         gaze_.stop();
       }
       break;
+    case DEV_TYPE_CAMERA:
+      co_await camera_.on_enable(ev.enable, ev.value);
+      break;
     default:
       note_not_emulated(ev.device_type, device_name(ev.device_type));
   }
 }
 
-boost::asio::awaitable<void> ConnectionDevices::handle(const EvSnapshot&) {
+boost::asio::awaitable<void> ConnectionDevices::handle(const EvSnapshot& ev) {
   if (stopped_) co_return;
-  note_not_emulated(NOTE_CAMERA_SNAP, "CAMERA_SNAP");
+  co_await camera_.on_snapshot(ev.request);
 }
 
 boost::asio::awaitable<void> ConnectionDevices::handle(const EvSpeakerAudio&) {
@@ -104,6 +107,7 @@ void ConnectionDevices::stop() {
   stopped_ = true;
   orientation_.stop();
   gaze_.stop();
+  camera_.stop();
 }
 
 }  // namespace ostrelws

@@ -7,8 +7,10 @@
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
+#include <boost/asio/thread_pool.hpp>
 
 #include "app/app_state.h"
+#include "camera/camera_device.h"
 #include "link/connection_state.h"
 #include "link/packet_sink.h"
 #include "parser/reply.h"
@@ -22,7 +24,7 @@ bool is_emulated_device(int device_type);
 class ConnectionDevices {
  public:
   ConnectionDevices(AppState& app, link::PacketSink& sink, link::ConnectionState& connection,
-                    boost::asio::any_io_executor loop);
+                    boost::asio::any_io_executor loop, boost::asio::thread_pool& workers);
   ConnectionDevices(const ConnectionDevices&) = delete;
   ConnectionDevices& operator=(const ConnectionDevices&) = delete;
 
@@ -39,9 +41,10 @@ class ConnectionDevices {
   void note_not_emulated(int kind, const char* what);
 
   AppState& app_;
-  [[maybe_unused]] link::PacketSink& sink_;  // the camera's and speaker's way out
+  [[maybe_unused]] link::PacketSink& sink_;  // the speaker's way out
   OrientationStream orientation_;
   GazeStream gaze_;
+  CameraDevice camera_;  // after the orientation stream, which it starts
   bool stopped_ = false;
   std::set<int> noted_;
 };

@@ -14,6 +14,8 @@ class StreamStop {
 
   void set();
   bool is_set() const { return set_; }
+  // Ends the current sleep early without stopping: something the task waits for happened.
+  void wake() { timer_.cancel(); }
   // The task marks its end, so the owner can tell a running stream from a dead one.
   void mark_finished() { finished_ = true; }
   bool running() const { return !set_ && !finished_; }

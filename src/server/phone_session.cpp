@@ -51,7 +51,7 @@ PhoneSession::PhoneSession(ServerContext& ctx, std::shared_ptr<http::WebSocket> 
       send_lock_(ctx.loop),
       parse_queue_(ctx.loop, PARSE_QUEUE_CAPACITY),
       parser_(ctx.app.scene, &ctx.app.command_logger),
-      devices_(ctx.app, *this, *this, ctx.loop),
+      devices_(ctx.app, *this, *this, ctx.loop, ctx.workers),
       tick_timer_(ctx.loop) {}
 
 PhoneSession::~PhoneSession() = default;

@@ -27,6 +27,7 @@
 #include "protocol/util.h"
 #include "recording/command_logger.h"
 #include "scene/cache_persistence.h"
+#include "server/camera_routes.h"
 #include "server/control_routes.h"
 #include "server/phone_link.h"
 #include "server/server_context.h"
@@ -146,6 +147,7 @@ int run_simulator(int argc, const char* const* argv) {
   http::Router router;
   register_phone_routes(router, ctx);
   register_control_routes(router, ctx);
+  register_camera_routes(router, ctx);
   register_settings_routes(router, ctx);
   register_status_routes(router, ctx);
   register_viewer_sync(router, ctx);

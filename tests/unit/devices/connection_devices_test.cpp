@@ -47,7 +47,11 @@ struct Devices {
   CountingSink sink;
   ActiveConnection connection;
   asio::io_context io;
-  ConnectionDevices devices{app, sink, connection, io.get_executor()};
+  asio::thread_pool workers{1};
+  ConnectionDevices devices{app, sink, connection, io.get_executor(), workers};
+
+  // The webcam is released on the pool: that work must end before the devices do.
+  ~Devices() { workers.join(); }
 
   template <class Event>
   void handle(const Event& ev) {
@@ -61,19 +65,15 @@ TEST(ConnectionDevices, NamesEachDeviceItCannotEmulateYetOnce) {
   Devices d;
   test::LogCapture log;
   for (int pass = 0; pass < 2; ++pass) {
-    for (int device : {DEV_TYPE_CAMERA, DEV_TYPE_MIC0, DEV_TYPE_MIC1, DEV_TYPE_SPEAKER, DEV_TYPE_AMBIENT,
-                       DEV_TYPE_AUTO_BRIGHTNESS}) {
+    for (int device : {DEV_TYPE_MIC0, DEV_TYPE_MIC1, DEV_TYPE_SPEAKER, DEV_TYPE_AMBIENT, DEV_TYPE_AUTO_BRIGHTNESS}) {
       d.handle(EvEnableDevice{device, 1, 0});
     }
-    d.handle(EvSnapshot{OUT_OPCODE_CAMERA_SNAP, SnapRequest{}});
     d.handle(EvSpeakerAudio{Bytes(40, 0)});
   }
   EXPECT_EQ(log.lines, (std::vector<std::string>{
-                           "DEVICES: CAMERA is not emulated yet (ignored)",
                            "DEVICES: MIC0 is not emulated yet (ignored)",
                            "DEVICES: MIC1 is not emulated yet (ignored)",
                            "DEVICES: SPEAKER is not emulated yet (ignored)",
-                           "DEVICES: CAMERA_SNAP is not emulated yet (ignored)",
                            "DEVICES: speaker audio is not emulated yet (ignored)",
                        }));
   EXPECT_EQ(d.sink.sent, 0);

@@ -1,0 +1,255 @@
+#include "camera/camera_device.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <fmt/format.h>
+
+#include "camera/bayer_mosaic.h"
+#include "camera/camera_preview.h"
+#include "camera/frame_budget.h"
+#include "camera/frame_metadata.h"
+#include "http/on_worker.h"
+#include "protocol/debug_log.h"
+#include "protocol/packets.h"
+#include "protocol/util.h"
+#include "protocol/vocabulary.h"
+
+namespace ostrelws {
+
+namespace asio = boost::asio;
+
+namespace {
+
+constexpr double MIN_STREAM_FPS = 0.1;
+const Bytes FAILURE_PAYLOAD{0x00};
+
+bool cam_log() { return log_switches().LOG_CAM; }
+
+}  // namespace
+
+double camera_max_fps_from(const char* raw) {
+  if (raw == nullptr) return 0.0;
+  const std::string text(raw);
+  double value = 0.0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc() && end == text.data() + text.size() && value > 0.0 ? value : 0.0;
+}
+
+double stream_period_s(const CamMode& mode, double max_fps) {
+  const double rate = max_fps > 0.0 ? std::min(mode.fps(), max_fps) : mode.fps();
+  return 1.0 / std::max(rate, MIN_STREAM_FPS);
+}
+
+CameraDevice::CameraDevice(AppState& app, link::PacketSink& sink, link::ConnectionState& connection,
+                           asio::any_io_executor loop, asio::thread_pool& workers, OrientationStream& orientation)
+    : app_(app),
+      sink_(sink),
+      connection_(connection),
+      loop_(loop),
+      workers_(workers),
+      orientation_(orientation),
+      stop_(std::make_shared<StreamStop>(loop)) {
+  if (app_.viewer.viewer_mode) stop_->set();
+}
+
+GfwxEncoder& CameraDevice::encoder() {
+  if (!encoder_) encoder_ = std::make_unique<GfwxEncoder>();
+  return *encoder_;
+}
+
+asio::awaitable<void> CameraDevice::on_enable(int enable, int mode_value) {
+  if (enable == 1 && session_.mode) {
+    if (cam_log()) _dlog("CAMERA enable repeated while on - no change (as firmware)");
+    co_return;
+  }
+  if (enable == 0 && !session_.mode) co_return;
+  if (enable != 1) {
+    _dlog("CAMERA disabled");
+    session_.mode.reset();
+    stop_->set();
+    co_return;
+  }
+  if (!orientation_.running()) orientation_.start(CAMERA_ORIENTATION_DIVIDER);
+  const CamMode mode = CamMode::from_value(mode_value);
+  session_.mode = mode;
+  session_.request.reset();
+  session_.request_arrived = false;
+  _dlog(fmt::format("CAMERA enabled: {} (mode=0x{:02X})", mode.describe(), mode.raw));
+  if (!mode.stream) {
+    stop_->set();
+  } else if (app_.viewer.viewer_mode) {
+    _dlog("CAMERA: stream enable suppressed (viewer_mode; real camera via /viewer_camera)");
+  } else {
+    start_stream_task();
+  }
+}
+
+asio::awaitable<void> CameraDevice::on_snapshot(const SnapRequest& request) {
+  if (!session_.mode) {
+    _dlog("CAMERA_SNAP with camera disabled - BAD_STATE");
+    int fw0 = 0;
+    {
+      std::lock_guard lock(app_.scene.lock);
+      fw0 = app_.scene.report_fw_version[0];
+    }
+    co_await sink_.send_packet(make_in_status_ack(OUT_OPCODE_CAMERA_SNAP, ERROR_BAD_STATE, 0, fw0));
+    co_return;
+  }
+  if (session_.mode->stream) {
+    if (!session_.request || !session_.request_arrived) {
+      session_.start_stream(request);
+      session_.request_arrived = true;
+      stop_->wake();
+    } else {
+      session_.update_live(request);
+    }
+    co_return;
+  }
+  if (app_.viewer.viewer_mode) co_return;
+  if (session_.sending) {
+    _dlog("CAMERA_SNAP ignored: previous image still sending");
+    co_return;
+  }
+  co_await take_photograph(request);
+}
+
+asio::awaitable<void> CameraDevice::take_photograph(SnapRequest request) {
+  bool failed = false;
+  try {
+    if (!encoder_ && !encoder().is_available()) {
+      _dlog("⚠️ GFWX Encoder NOT available - camera snapshot disabled");
+      _dlog("   To enable: run 'xattr -d com.apple.quarantine native/libgfwx_sim.dylib' and restart");
+      failed = true;
+    } else {
+      Bytes frame = co_await capture_frame(*session_.mode, request, request.quality());
+      if (!frame.empty()) start_upload(std::move(frame));
+    }
+  } catch (const std::exception& e) {
+    _dlog(fmt::format("CAPTURE_FAILED: {}", e.what()));
+    failed = true;
+  }
+  if (failed) co_await send_failure_payload();
+}
+
+asio::awaitable<void> CameraDevice::send_failure_payload() {
+  co_await sink_.send_download_chunked(IN_OPCODE_DOWNLOAD_CAM, FAILURE_PAYLOAD);
+}
+
+asio::awaitable<Bytes> CameraDevice::capture_frame(const CamMode& mode, const SnapRequest& request, int quality) {
+  const cv::Mat sensor = co_await http::on_worker(workers_, [this]() { return source_.read_sensor_bgr(); });
+  try {
+    const Bytes preview = co_await http::on_worker(
+        workers_, [&sensor, &mode, &request]() { return camera_preview_jpeg(sensor, mode, request); });
+    std::lock_guard lock(app_.scene.lock);
+    app_.scene.camera_preview_jpeg = preview;
+    app_.scene.camera_preview_ts = wall_time_s();
+  } catch (const std::exception&) {
+    // The preview is for the dashboard only; the frame goes on without it.
+  }
+  Quaternion quat{};
+  {
+    std::lock_guard lock(app_.scene.lock);
+    quat = app_.scene.sim_quat;
+  }
+  const FrameMetadata meta = frame_metadata(mode, request, quat);
+  GfwxEncoder& gfwx = encoder();
+  Bytes frame = co_await http::on_worker(workers_, [&sensor, &mode, &request, &gfwx, quality, &meta]() {
+    const BayerMosaic mosaic = render_bayer(sensor, mode, request);
+    return gfwx.encode_bayer_gfwx(mosaic.cells, mosaic.width, mosaic.height, quality, meta);
+  });
+  const int limit = max_frame_bytes(mode);
+  const int w = mode.decimate_x2 ? request.w / 2 : request.w;
+  const int h = mode.decimate_x2 ? request.h / 2 : request.h;
+  if (frame.size() > static_cast<std::size_t>(limit)) {
+    _dlog(fmt::format("CAMERA_FRAME dropped: {}x{} q={} -> {} bytes > {} KiB frame buffer", w, h, quality,
+                      frame.size(), limit / 1024));
+    co_return Bytes{};
+  }
+  if (cam_log()) {
+    _dlog(fmt::format("CAMERA_FRAME {}x{} q={} -> {} bytes ({})", w, h, quality, frame.size(), request.describe()));
+  }
+  co_return frame;
+}
+
+void CameraDevice::start_upload(Bytes frame) {
+  session_.sending = true;
+  asio::co_spawn(loop_, upload(std::move(frame), connection_.keep_alive()), asio::detached);
+}
+
+// `owner` keeps the connection, and so this device, alive until the transfer ends.
+asio::awaitable<void> CameraDevice::upload(Bytes frame, std::shared_ptr<void> owner) {
+  try {
+    if (!co_await sink_.send_download_chunked(IN_OPCODE_DOWNLOAD_CAM, std::move(frame))) {
+      _dlog("CAMERA_FRAME send failed: connection closed");
+    }
+  } catch (const std::exception& e) {
+    _dlog(fmt::format("CAMERA_FRAME send failed: {}", e.what()));
+  }
+  session_.sending = false;
+}
+
+void CameraDevice::start_stream_task() {
+  if (app_.viewer.viewer_mode) {
+    _dlog("CAMERA: ensure_cam_task suppressed (viewer_mode)");
+    return;
+  }
+  stop_->set();
+  stop_ = std::make_shared<StreamStop>(loop_);
+  asio::co_spawn(loop_, stream_loop(stop_), asio::detached);
+}
+
+asio::awaitable<void> CameraDevice::stream_loop(std::shared_ptr<StreamStop> stop) {
+  const auto owner = connection_.keep_alive();
+  const CamMode mode = *session_.mode;
+  const double period = stream_period_s(mode, camera_max_fps_from(std::getenv("GLASSES_SIM_CAM_MAX_FPS")));
+  if (log_switches().LOG_CMDS) _dlog(fmt::format("CAM_STREAM_START {}", mode.describe()));
+  try {
+    if (!encoder_ && !encoder().is_available()) {
+      _dlog("⚠️ GFWX Encoder NOT available - camera streaming disabled");
+      _dlog("   To enable: run 'xattr -d com.apple.quarantine native/libgfwx_sim.dylib' and restart");
+    } else {
+      while (!session_.request_arrived && !stop->is_set()) co_await stop->sleep(period);
+      while (!stop->is_set()) {
+        if (app_.viewer.viewer_mode) {
+          _dlog("CAM_STREAM: exiting (viewer_mode latched on)");
+          break;
+        }
+        const double started = monotonic_s();
+        if (!session_.request) break;
+        const SnapRequest request = *session_.request;
+        const int quality = session_.next_quality(started * 1000.0);
+        Bytes frame = co_await capture_frame(mode, request, quality);
+        if (stop->is_set()) break;
+        if (session_.controller) session_.controller->on_frame_encoded(frame.size(), monotonic_s() * 1000.0);
+        if (!frame.empty()) {
+          if (session_.sending) {
+            if (cam_log()) _dlog(fmt::format("CAMERA_FRAME dropped: link busy ({} bytes)", frame.size()));
+          } else {
+            start_upload(std::move(frame));
+          }
+        }
+        const double rest = period - (monotonic_s() - started);
+        if (rest > 0 && !co_await stop->sleep(rest)) break;
+      }
+    }
+  } catch (const std::exception& e) {
+    _dlog(fmt::format("Cam loop error: {}", e.what()));
+  }
+  stop->mark_finished();
+  if (log_switches().LOG_CMDS) _dlog("CAM_STREAM_STOP");
+}
+
+void CameraDevice::stop() {
+  stop_->set();
+  // Closing a webcam can take a while: not on the event loop.
+  asio::post(workers_, [this, owner = connection_.keep_alive()] { source_.release(); });
+}
+
+}  // namespace ostrelws

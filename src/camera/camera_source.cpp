@@ -1,0 +1,118 @@
+#include "camera/camera_source.h"
+
+#include <charconv>
+#include <chrono>
+#include <cstdlib>
+#include <random>
+#include <string_view>
+#include <thread>
+
+#include <fmt/format.h>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/videoio.hpp>
+
+#include "camera/sensor_frame.h"
+#include "protocol/camera_request.h"
+#include "protocol/debug_log.h"
+#include "protocol/util.h"
+
+namespace ostrelws {
+
+namespace {
+
+constexpr const char* BACKEND_NAME = "default";
+constexpr int STATS_LOG_ONE_IN = 100;
+
+}  // namespace
+
+int camera_index_from(const char* raw) {
+  if (raw == nullptr) return 0;
+  std::string_view text(raw);
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  int value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc() && end == text.data() + text.size() ? value : 0;
+}
+
+cv::Mat synthetic_sensor_picture(double wall_s) {
+  const int t = static_cast<int>(static_cast<int64_t>(wall_s * 10.0) % 256);
+  cv::Mat picture(SENSOR_HEIGHT, SENSOR_WIDTH, CV_8UC3);
+  for (int y = 0; y < SENSOR_HEIGHT; ++y) {
+    auto* row = picture.ptr<cv::Vec3b>(y);
+    for (int x = 0; x < SENSOR_WIDTH; ++x) {
+      row[x] = cv::Vec3b(static_cast<uint8_t>(x + t), static_cast<uint8_t>(y + t), static_cast<uint8_t>(x + y + t));
+    }
+  }
+  return picture;
+}
+
+CameraSource::CameraSource() : index_(camera_index_from(std::getenv("GLASSES_SIM_CAMERA_INDEX"))) {}
+
+CameraSource::~CameraSource() { release(); }
+
+void CameraSource::release() {
+  std::lock_guard lock(capture_lock_);
+  capture_.reset();
+}
+
+bool CameraSource::open_locked() {
+  if (capture_ && capture_->isOpened()) return true;
+  std::unique_lock opening(open_lock_, std::try_to_lock);
+  if (!opening.owns_lock()) return false;
+  if (open_attempted_ && last_failed_open_ > 0.0 && monotonic_s() - last_failed_open_ < CAMERA_OPEN_COOLDOWN_S) {
+    return false;
+  }
+  // The first pass rides out a slow first open (a permission prompt, a waking driver).
+  const int attempts = open_attempted_ ? 1 : CAMERA_FIRST_OPEN_ATTEMPTS;
+  open_attempted_ = true;
+  for (int attempt = 1; attempt <= attempts; ++attempt) {
+    try {
+      auto capture = std::make_unique<cv::VideoCapture>(index_);
+      if (capture->isOpened()) {
+        capture_ = std::move(capture);
+        _dlog(fmt::format("📸 Camera opened successfully (index={}, backend={}, attempt={})", index_, BACKEND_NAME,
+                          attempt));
+        return true;
+      }
+      if (attempt == 1) {
+        _dlog(fmt::format("⚠️ Camera open failed (index={}, backend={}, attempt={}/{})", index_, BACKEND_NAME, attempt,
+                          attempts));
+      }
+    } catch (const std::exception& e) {
+      if (attempt == 1) _dlog(fmt::format("❌ Camera exception (index={}, backend={}): {}", index_, BACKEND_NAME, e.what()));
+    }
+    if (attempt < attempts) std::this_thread::sleep_for(std::chrono::duration<double>(CAMERA_OPEN_RETRY_SLEEP_S));
+  }
+  last_failed_open_ = monotonic_s();
+  capture_.reset();
+  return false;
+}
+
+cv::Mat CameraSource::read_sensor_bgr() {
+  try {
+    cv::Mat frame;
+    {
+      std::lock_guard lock(capture_lock_);
+      if (!open_locked()) return synthetic_sensor_picture(wall_time_s());
+      if (!capture_->read(frame) || frame.empty()) {
+        capture_.reset();
+        return synthetic_sensor_picture(wall_time_s());
+      }
+    }
+    if (log_switches().LOG_CAM) {
+      thread_local std::mt19937 rng{std::random_device{}()};
+      if (rng() % STATS_LOG_ONE_IN == 0) {
+        const cv::Scalar mean = cv::mean(frame);
+        _dlog(fmt::format("CameraSource webcam {}x{} mean b={:.1f} g={:.1f} r={:.1f}", frame.cols, frame.rows, mean[0],
+                          mean[1], mean[2]));
+      }
+    }
+    return sensor_frame_from_webcam(frame);
+  } catch (const std::exception& e) {
+    if (log_switches().LOG_CMDS) _dlog(fmt::format("CameraSource error: {}", e.what()));
+    return synthetic_sensor_picture(wall_time_s());
+  }
+}
+
+}  // namespace ostrelws

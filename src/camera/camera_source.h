@@ -1,0 +1,51 @@
+#pragma once
+// The host webcam as the glasses' sensor, with a synthetic moving picture whenever there
+// is no webcam, it is busy being opened elsewhere, or a read fails.
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include <opencv2/core.hpp>
+
+namespace cv {
+class VideoCapture;
+}
+
+namespace ostrelws {
+
+inline constexpr double CAMERA_OPEN_COOLDOWN_S = 5.0;
+inline constexpr int CAMERA_FIRST_OPEN_ATTEMPTS = 15;
+inline constexpr double CAMERA_OPEN_RETRY_SLEEP_S = 0.2;
+
+// GLASSES_SIM_CAMERA_INDEX: blank, unset or not a whole number give 0.
+int camera_index_from(const char* raw);
+
+// The 1920 x 1080 BGR test picture at wall-clock time `wall_s`: it moves 10 steps a second.
+cv::Mat synthetic_sensor_picture(double wall_s);
+
+class CameraSource {
+ public:
+  CameraSource();
+  ~CameraSource();
+  CameraSource(const CameraSource&) = delete;
+  CameraSource& operator=(const CameraSource&) = delete;
+
+  // A 1920 x 1080 BGR picture; never fails.
+  cv::Mat read_sensor_bgr();
+  // Closes and drops the capture device.
+  void release();
+
+ private:
+  // With the capture lock held; false when no device could be had.
+  bool open_locked();
+
+  std::mutex capture_lock_;
+  std::mutex open_lock_;  // only ever tried: a second opener takes the synthetic picture
+  std::unique_ptr<cv::VideoCapture> capture_;
+  double last_failed_open_ = 0.0;  // monotonic seconds; 0: none yet
+  bool open_attempted_ = false;
+  int index_ = 0;
+};
+
+}  // namespace ostrelws

@@ -1,0 +1,103 @@
+#include "camera/gfwx_encoder.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "protocol/debug_log.h"
+#include "protocol/util.h"
+
+namespace ostrelws {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* LIBRARY_NAMES[] = {"libgfwx_sim.so", "libgfwx_sim.dylib", "libgfwx_sim.dll"};
+constexpr const char* ENCODE_SYMBOL = "gfwx_encode_with_meta";
+constexpr int QUALITY_MIN = 1;
+constexpr int QUALITY_MAX = 1024;
+constexpr int OUTPUT_SLACK = 8192;
+
+std::optional<fs::path> env_library_dir() {
+  const char* dir = std::getenv("OSTRELWS_NATIVE_LIB_DIR");
+  if (dir == nullptr) return std::nullopt;
+  return fs::path(dir);
+}
+
+}  // namespace
+
+std::vector<fs::path> gfwx_library_candidates(const std::optional<fs::path>& env_dir, const fs::path& program_dir) {
+  std::vector<fs::path> dirs;
+  if (env_dir) dirs.push_back(*env_dir);
+  dirs.push_back(program_dir / "native");
+  dirs.push_back(program_dir.parent_path() / "native");
+  std::vector<fs::path> candidates;
+  for (const fs::path& dir : dirs) {
+    for (const char* name : LIBRARY_NAMES) candidates.push_back(dir / name);
+  }
+  return candidates;
+}
+
+GfwxEncoder::GfwxEncoder() : GfwxEncoder(gfwx_library_candidates(env_library_dir(), program_dir())) {}
+
+GfwxEncoder::GfwxEncoder(const std::vector<fs::path>& candidates) { load(candidates); }
+
+GfwxEncoder::~GfwxEncoder() {
+  if (library_) dlclose(library_);
+}
+
+void GfwxEncoder::load(const std::vector<fs::path>& candidates) {
+  std::error_code ec;
+  const auto found = std::find_if(candidates.begin(), candidates.end(),
+                                   [&ec](const fs::path& p) { return fs::exists(p, ec); });
+  if (found == candidates.end()) {
+    std::string options;
+    for (const fs::path& p : candidates) options += (options.empty() ? "" : ", ") + p.string();
+    _dlog(fmt::format("⚠️ GFWX encoder native library not found (checked {}) - camera encoding disabled", options));
+    return;
+  }
+  // Only the first library found is tried: a broken one is reported, not silently skipped.
+  const std::string lib_path = found->string();
+  library_ = dlopen(lib_path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (library_ == nullptr) {
+    const char* error = dlerror();
+    _dlog(fmt::format("⚠️ GFWX encoder native library could not be loaded from {}: {}", lib_path,
+                      error ? error : "unknown error"));
+    _dlog(fmt::format("   Camera encoding disabled. To fix on macOS: xattr -d com.apple.quarantine {}", lib_path));
+    return;
+  }
+  encode_ = reinterpret_cast<GfwxEncodeFn>(dlsym(library_, ENCODE_SYMBOL));
+  if (encode_ == nullptr) {
+    const char* error = dlerror();
+    _dlog(fmt::format("⚠️ GFWX encoder initialization failed: {} - camera encoding disabled",
+                      error ? error : "symbol not found"));
+    return;
+  }
+  _dlog(fmt::format("✅ GFWX encoder loaded from {}", lib_path));
+}
+
+Bytes GfwxEncoder::encode_bayer_gfwx(const std::vector<uint16_t>& mosaic, int w, int h, int quality,
+                                     const FrameMetadata& meta_words) const {
+  if (!is_available()) throw std::runtime_error("GFWX encoder not available - dylib not loaded");
+  if (w <= 0 || h <= 0 || mosaic.size() != static_cast<std::size_t>(w) * static_cast<std::size_t>(h)) {
+    throw std::runtime_error(fmt::format("bayer must be uint16 {}x{}, got uint16 ({},)", h, w, mosaic.size()));
+  }
+  const int64_t capacity = int64_t{w} * h * 2 + OUTPUT_SLACK;
+  if (capacity > INT32_MAX) throw std::runtime_error(fmt::format("gfwx encode failed: {}x{} is too large", w, h));
+  Bytes out(static_cast<std::size_t>(capacity));
+  const int32_t size = encode_(std::clamp(quality, QUALITY_MIN, QUALITY_MAX), mosaic.data(), static_cast<uint32_t>(w),
+                               static_cast<uint32_t>(h), static_cast<uint32_t>(w), out.data(),
+                               static_cast<int32_t>(capacity), meta_words.data(),
+                               static_cast<uint32_t>(meta_words.size()));
+  if (size <= 0 || size > capacity) throw std::runtime_error(fmt::format("gfwx encode failed: {}", size));
+  out.resize(static_cast<std::size_t>(size));
+  return out;
+}
+
+}  // namespace ostrelws
