@@ -1,0 +1,22 @@
+// The library's one exported entry point, loaded by the simulator with dlopen.
+#include <cstring>
+
+#include "gfwx_encoder.h"
+#include "quality_map.h"
+
+extern "C" __attribute__((visibility("default"))) int32_t gfwx_encode_with_meta(
+    int32_t quality, const uint16_t* samples, uint32_t width, uint32_t height,
+    uint32_t row_stride, uint8_t* output, int32_t output_capacity, const uint32_t* metadata,
+    uint32_t metadata_count) {
+  using namespace ostrelws::gfwx;
+  if (output == nullptr || output_capacity <= 0 || (metadata == nullptr && metadata_count != 0))
+    return -1;
+  // The camera's 8-bit values go to the top of the codec's 16-bit range.
+  const SampleView picture{samples, width, height, row_stride, 8};
+  const std::vector<uint8_t> stream = encode(
+      picture, stream_params_for_quality(quality), {metadata, metadata_count});
+  if (stream.empty()) return -1;
+  if (stream.size() > static_cast<size_t>(output_capacity)) return -2;
+  std::memcpy(output, stream.data(), stream.size());
+  return static_cast<int32_t>(stream.size());
+}
