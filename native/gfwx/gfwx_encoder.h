@@ -24,6 +24,7 @@ struct EncodeParams {
   int chroma_scale = 1;  // 1..256
   int intent = kIntentBayerBGGR;
   int bit_depth = 16;  // 1..16, recorded for the decoder
+  friend bool operator==(const EncodeParams&, const EncodeParams&) = default;
 };
 
 // row_stride counts samples. Each sample is shifted left by shift and saturates at 65535.

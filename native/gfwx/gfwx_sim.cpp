@@ -1,4 +1,6 @@
-// The library's one exported entry point, loaded by the simulator with dlopen.
+// The library's one exported entry point.
+#include "gfwx_sim.h"
+
 #include <cstring>
 
 #include "gfwx_encoder.h"
@@ -11,10 +13,13 @@ extern "C" __attribute__((visibility("default"))) int32_t gfwx_encode_with_meta(
   using namespace ostrelws::gfwx;
   if (output == nullptr || output_capacity <= 0 || (metadata == nullptr && metadata_count != 0))
     return -1;
-  // The camera's 8-bit values go to the top of the codec's 16-bit range.
-  const SampleView picture{samples, width, height, row_stride, 8};
-  const std::vector<uint8_t> stream = encode(
-      picture, stream_params_for_quality(quality), {metadata, metadata_count});
+  // The reference decoder refuses a picture of one row or column.
+  if (width < 2 || height < 2) return -1;
+  constexpr int kEightToSixteenBits = 8;
+  const SampleView picture{samples, width, height, row_stride == 0 ? width : row_stride,
+                           kEightToSixteenBits};
+  const std::vector<uint8_t> stream =
+      encode(picture, stream_params_for_quality(quality), {metadata, metadata_count});
   if (stream.empty()) return -1;
   if (stream.size() > static_cast<size_t>(output_capacity)) return -2;
   std::memcpy(output, stream.data(), stream.size());
