@@ -2,8 +2,9 @@
 // 180 and 1024, for a synthetic BGGR scene and a real photograph, at 640 x 480 and
 // 1920 x 1080 (targets: 640 x 480 under 15 ms on one core; 640 x 480 at 16..180 within
 // 204800 bytes; 1920 x 1080 at 60 within 409600 bytes). The photograph is the file named by
-// GFWX_BENCH_PHOTO, else scikit-image's motorcycle_left.png (an indoor camera shot) (Debian package python3-skimage); it is
-// scaled to cover the frame, centre-cropped and sampled per Bayer position.
+// GFWX_BENCH_PHOTO, else scikit-image's motorcycle_left.png, an indoor camera shot (Debian
+// package python3-skimage); it is scaled to cover the frame, centre-cropped and sampled per
+// Bayer position.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -70,8 +71,8 @@ int main(int argc, char** argv) {
     }
     for (const auto& [name, cells] : pictures)
       for (int32_t q : {16, 60, 180, 1024})
-        benchmark::RegisterBenchmark(
-            (name + "/" + size + "/q" + std::to_string(q)).c_str(), BM_Encode, cells, w, h, q)
+        benchmark::RegisterBenchmark((name + "/" + size + "/q" + std::to_string(q)).c_str(),
+                                     BM_Encode, cells, w, h, q)
             ->Unit(benchmark::kMillisecond);
   }
   benchmark::RunSpecifiedBenchmarks();

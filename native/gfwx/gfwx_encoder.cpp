@@ -86,8 +86,8 @@ void code_block(const Plane& plane, const EncodeParams& e, int chroma_quality, R
       for (int oy = 0; oy <= 1; ++oy) {
         const bool chroma = ox || oy;
         const Region lattice{block.x0 + ox, block.y0 + oy, block.x1, block.y1, 2 * block.step};
-        code_region(plane, lattice, {e.encoder, chroma ? chroma_quality : e.quality, has_dc, chroma},
-                    out);
+        code_region(plane, lattice,
+                    {e.encoder, chroma ? chroma_quality : e.quality, has_dc, chroma}, out);
       }
     }
   }

@@ -7,9 +7,8 @@
 #include "quality_map.h"
 
 extern "C" __attribute__((visibility("default"))) int32_t gfwx_encode_with_meta(
-    int32_t quality, const uint16_t* samples, uint32_t width, uint32_t height,
-    uint32_t row_stride, uint8_t* output, int32_t output_capacity, const uint32_t* metadata,
-    uint32_t metadata_count) {
+    int32_t quality, const uint16_t* samples, uint32_t width, uint32_t height, uint32_t row_stride,
+    uint8_t* output, int32_t output_capacity, const uint32_t* metadata, uint32_t metadata_count) {
   using namespace ostrelws::gfwx;
   if (output == nullptr || output_capacity <= 0 || (metadata == nullptr && metadata_count != 0))
     return -1;

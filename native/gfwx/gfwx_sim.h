@@ -19,9 +19,8 @@ int32_t gfwx_encode_with_meta(int32_t quality, const uint16_t* samples, uint32_t
                               int32_t output_capacity, const uint32_t* metadata,
                               uint32_t metadata_count);
 
-typedef int32_t (*gfwx_encode_with_meta_fn)(int32_t, const uint16_t*, uint32_t, uint32_t,
-                                            uint32_t, uint8_t*, int32_t, const uint32_t*,
-                                            uint32_t);
+typedef int32_t (*gfwx_encode_with_meta_fn)(int32_t, const uint16_t*, uint32_t, uint32_t, uint32_t,
+                                            uint8_t*, int32_t, const uint32_t*, uint32_t);
 
 #ifdef __cplusplus
 }

@@ -50,7 +50,8 @@ TEST(GfwxExported, EightBitSamplesGiveTheReferenceBytesWhereTheMappingMeetsACase
     const int quality = phone_quality_for(c.params);
     if (quality == 0) continue;
     SCOPED_TRACE(c.name + " at phone quality " + std::to_string(quality));
-    EXPECT_TRUE(call(gfwx_encode_with_meta, quality, c, unshifted(c.samples), c.width) == c.expected);
+    EXPECT_TRUE(call(gfwx_encode_with_meta, quality, c, unshifted(c.samples), c.width) ==
+                c.expected);
     ++matched;
   }
   EXPECT_GT(matched, 0) << "no vector uses the parameters the library chooses";
@@ -63,7 +64,8 @@ TEST(GfwxExported, RowStrideSkipsPaddingAndZeroMeansPacked) {
   std::vector<uint16_t> padded(static_cast<size_t>(stride) * c.height, 0xABCD);
   for (uint32_t y = 0; y < c.height; ++y)
     std::copy_n(packed.begin() + y * c.width, c.width, padded.begin() + y * stride);
-  const std::vector<uint8_t> reference = call(gfwx_encode_with_meta, kQualityLossless, c, packed, c.width);
+  const std::vector<uint8_t> reference =
+      call(gfwx_encode_with_meta, kQualityLossless, c, packed, c.width);
   ASSERT_FALSE(reference.empty());
   EXPECT_TRUE(call(gfwx_encode_with_meta, kQualityLossless, c, padded, stride) == reference);
   EXPECT_TRUE(call(gfwx_encode_with_meta, kQualityLossless, c, packed, 0) == reference);
@@ -95,7 +97,8 @@ TEST(GfwxExported, BadArgumentsFailAndWriteNothing) {
       {"null metadata with a count", cells.data(), 64, 48, 64, false, 8192, nullptr, 2},
   };
   std::vector<uint8_t> probe(8192);
-  const int32_t full = gfwx_encode_with_meta(60, cells.data(), 64, 48, 64, probe.data(), 8192, meta, 2);
+  const int32_t full =
+      gfwx_encode_with_meta(60, cells.data(), 64, 48, 64, probe.data(), 8192, meta, 2);
   ASSERT_GT(full, 40);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -112,7 +115,8 @@ TEST(GfwxExported, BadArgumentsFailAndWriteNothing) {
 TEST(GfwxExported, SharedLibraryExportsTheEntryPointToDlopen) {
   void* library = dlopen(GFWX_SIM_LIBRARY, RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(library, nullptr) << dlerror();
-  const auto fn = reinterpret_cast<gfwx_encode_with_meta_fn>(dlsym(library, "gfwx_encode_with_meta"));
+  const auto fn =
+      reinterpret_cast<gfwx_encode_with_meta_fn>(dlsym(library, "gfwx_encode_with_meta"));
   ASSERT_NE(fn, nullptr) << dlerror();
   const FixtureCase c = lossless_case();
   EXPECT_TRUE(call(fn, kQualityLossless, c, unshifted(c.samples), c.width) == c.expected);

@@ -22,7 +22,8 @@ TEST(GfwxKnownAnswers, EveryManifestCaseMatchesTheReferenceBytes) {
     const SampleView picture{c.samples.data(), c.width, c.height, c.width, 0};
     const std::vector<uint8_t> stream = encode(picture, c.params, c.metadata);
     EXPECT_EQ(stream.size(), c.expected.size());
-    EXPECT_TRUE(stream == c.expected) << "first differing byte at " << first_difference(stream, c.expected);
+    EXPECT_TRUE(stream == c.expected)
+        << "first differing byte at " << first_difference(stream, c.expected);
   }
 }
 

@@ -1,12 +1,13 @@
 // What the phone's quality scale must give: 1024 lossless, sizes that grow with quality,
 // and frames that fit the link's budgets (measured on the synthetic scene; the photograph's
 // figures are in native/gfwx/README.md from bench/gfwx_bench).
+#include "quality_map.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
 
 #include "gfwx_sim.h"
-#include "quality_map.h"
 #include "synthetic_mosaic.h"
 
 namespace ostrelws::gfwx::testing {
@@ -44,7 +45,8 @@ TEST(GfwxQualityMap, OnlyTheTopOfThePhoneScaleIsLosslessAndTheScaleNeverFalls) {
 TEST(GfwxQualityMap, LosslessRequestWritesLosslessQualityIntoTheStream) {
   const std::vector<uint16_t> cells = synthetic_bggr_mosaic(64, 48);
   EXPECT_EQ(stream_quality_field(encode_frame(kQualityLossless, cells, 64, 48)), kQualityLossless);
-  EXPECT_EQ(stream_quality_field(encode_frame(60, cells, 64, 48)), stream_params_for_quality(60).quality);
+  EXPECT_EQ(stream_quality_field(encode_frame(60, cells, 64, 48)),
+            stream_params_for_quality(60).quality);
 }
 
 TEST(GfwxQualityMap, PhoneRangeFits640x480BudgetAndGrowsWithQuality) {

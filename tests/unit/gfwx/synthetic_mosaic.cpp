@@ -41,8 +41,14 @@ std::vector<uint16_t> synthetic_bggr_mosaic(uint32_t width, uint32_t height, uin
                                    {0.95, 0.55, 0.30, {40, 150, 70}},
                                    {1.35, 0.35, 0.15, {230, 210, 90}},
                                    {0.20, 0.80, 0.18, {60, 90, 200}}}};
+  // The engine's output is fixed by the standard, unlike its distributions: the noise is
+  // a sum of four uniform draws scaled to a standard deviation of 2 levels.
   std::mt19937 rng(seed);
-  std::normal_distribution<double> noise(0.0, 2.0);
+  auto noise = [&rng] {
+    double sum = 0;
+    for (int i = 0; i < 4; ++i) sum += double(rng()) / 4294967296.0;
+    return (sum - 2.0) * 3.4641;
+  };
   std::vector<uint16_t> cells(static_cast<size_t>(width) * height);
   for (uint32_t y = 0; y < height; ++y) {
     for (uint32_t x = 0; x < width; ++x) {
@@ -52,7 +58,7 @@ std::vector<uint16_t> synthetic_bggr_mosaic(uint32_t width, uint32_t height, uin
                            : (y % 2 == 1 && x % 2 == 1) ? c.r
                                                         : c.g;
       cells[static_cast<size_t>(y) * width + x] =
-          static_cast<uint16_t>(std::clamp(std::lround(value + noise(rng)), 0L, 255L));
+          static_cast<uint16_t>(std::clamp(std::lround(value + noise()), 0L, 255L));
     }
   }
   return cells;
