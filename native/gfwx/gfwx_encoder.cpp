@@ -8,7 +8,8 @@ namespace {
 
 constexpr uint32_t kMagic = 'G' | ('F' << 8) | ('W' << 16) | (uint32_t{'X'} << 24);
 constexpr uint32_t kVersion = 1;
-constexpr uint32_t kLargestSide = 1u << 30;
+// Keeps every lattice coordinate the coder forms (up to x + 4 * step) inside an int.
+constexpr uint32_t kLargestSide = 1u << 28;
 constexpr int kFirstBayerIntent = 2, kLastBayerIntent = 6;
 
 bool is_bayer(int intent) { return intent >= kFirstBayerIntent && intent <= kLastBayerIntent; }

@@ -36,7 +36,8 @@ struct SampleView {
   int shift = 0;
 };
 
-// The whole stream, or an empty vector when an argument is out of range.
+// The whole stream, or an empty vector when an argument is out of range (sides up to 2^28).
+// Throws std::bad_alloc when the picture does not fit in memory.
 std::vector<uint8_t> encode(const SampleView& picture, const EncodeParams& params,
                             std::span<const uint32_t> metadata);
 

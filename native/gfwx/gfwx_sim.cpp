@@ -2,6 +2,7 @@
 #include "gfwx_sim.h"
 
 #include <cstring>
+#include <exception>
 
 #include "gfwx_encoder.h"
 #include "quality_map.h"
@@ -17,8 +18,12 @@ extern "C" __attribute__((visibility("default"))) int32_t gfwx_encode_with_meta(
   constexpr int kEightToSixteenBits = 8;
   const SampleView picture{samples, width, height, row_stride == 0 ? width : row_stride,
                            kEightToSixteenBits};
-  const std::vector<uint8_t> stream =
-      encode(picture, stream_params_for_quality(quality), {metadata, metadata_count});
+  std::vector<uint8_t> stream;
+  try {
+    stream = encode(picture, stream_params_for_quality(quality), {metadata, metadata_count});
+  } catch (const std::exception&) {
+    return -3;  // out of memory; no exception may cross into the C caller
+  }
   if (stream.empty()) return -1;
   if (stream.size() > static_cast<size_t>(output_capacity)) return -2;
   std::memcpy(output, stream.data(), stream.size());
