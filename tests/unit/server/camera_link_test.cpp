@@ -1,0 +1,103 @@
+// The camera through the real /ws link on loopback, with the GFWX library built beside
+// the tests: photographs come back as one DOWNLOAD_CAM transfer carrying the request's
+// metadata; requests before an enable and a broken library get the glasses' answers.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include "live_server.h"
+#include "protocol/vocabulary.h"
+#include "temp_cwd.h"
+
+namespace ostrelws {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+
+Bytes camera_snap(int x, int y, int w, int h, int quality) {
+  Bytes b{static_cast<uint8_t>(OUT_OPCODE_CAMERA_SNAP)};
+  for (int v : {x, y, w, h, quality, 2400, 384}) {
+    b.push_back(static_cast<uint8_t>(v & 0xFF));
+    b.push_back(static_cast<uint8_t>(v >> 8));
+  }
+  return b;
+}
+
+uint32_t word_at(const Bytes& data, std::size_t word) {
+  const std::size_t i = word * 4;
+  return data[i] | (data[i + 1] << 8) | (data[i + 2] << 16) | (static_cast<uint32_t>(data[i + 3]) << 24);
+}
+
+struct CameraPhone {
+  test::LiveServer& sim;
+  asio::io_context io;
+  test::PhoneSocket ws{io};
+
+  explicit CameraPhone(test::LiveServer& s) : sim(s) { test::connect_phone(ws, sim); }
+
+  void send(const Bytes& command) { ws.write(asio::buffer(command)); }
+
+  // The next DOWNLOAD_CAM transfer, reassembled; a STATUS_ACK for CAMERA_SNAP instead
+  // ends the wait with its error code.
+  std::optional<Bytes> next_transfer(int* ack_error = nullptr) {
+    Bytes payload;
+    for (;;) {
+      beast::flat_buffer buffer;
+      ws.read(buffer);
+      const auto* p = static_cast<const uint8_t*>(buffer.data().data());
+      const std::size_t n = buffer.size();
+      if (n == 7 && p[0] == IN_OPCODE_STATUS_ACK && p[1] == OUT_OPCODE_CAMERA_SNAP && ack_error) {
+        *ack_error = p[2];
+        return std::nullopt;
+      }
+      if (n < 7 || p[0] != IN_OPCODE_DOWNLOAD_CAM) continue;
+      payload.insert(payload.end(), p + 7, p + n);
+      if (p[4] & 0x80) return payload;
+    }
+  }
+};
+
+TEST(CameraLink, SnapBeforeEnableIsABadState) {
+  test::LiveServer sim;
+  CameraPhone phone(sim);
+  phone.send(camera_snap(0, 0, 320, 240, 60));
+  int error = -1;
+  EXPECT_FALSE(phone.next_transfer(&error));
+  EXPECT_EQ(error, ERROR_BAD_STATE);
+}
+
+TEST(CameraLink, PhotographCarriesTheRequestInItsMetadata) {
+  test::LiveServer sim;
+  CameraPhone phone(sim);
+  phone.send(Bytes{OUT_OPCODE_ENABLE_DEVICE, DEV_TYPE_CAMERA, 1, 0x00});
+  phone.send(camera_snap(64, 32, 320, 240, 60));
+  const std::optional<Bytes> frame = phone.next_transfer();
+  ASSERT_TRUE(frame);
+  ASSERT_GT(frame->size(), 64u);
+  EXPECT_EQ(word_at(*frame, 7), 8u);                          // metadata words after the header
+  EXPECT_EQ(word_at(*frame, 8 + 7), 64u | (32u << 16));       // crop position
+  EXPECT_EQ(word_at(*frame, 8 + 2) & 0xFFFF, 2400u);          // exposure lines as asked
+  std::lock_guard lock(sim.app.scene.lock);
+  EXPECT_TRUE(sim.app.scene.camera_preview_jpeg);
+}
+
+TEST(CameraLink, ABrokenLibraryAnswersPhotographsWithOneZeroByte) {
+  test::TempCwd cwd;
+  std::ofstream("libgfwx_sim.so") << "not a library";
+  setenv("OSTRELWS_NATIVE_LIB_DIR", std::filesystem::current_path().c_str(), 1);
+  test::LiveServer sim;
+  CameraPhone phone(sim);
+  phone.send(Bytes{OUT_OPCODE_ENABLE_DEVICE, DEV_TYPE_CAMERA, 1, 0x00});
+  phone.send(camera_snap(0, 0, 320, 240, 60));
+  const std::optional<Bytes> frame = phone.next_transfer();
+  unsetenv("OSTRELWS_NATIVE_LIB_DIR");
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(*frame, Bytes{0x00});
+}
+
+}  // namespace
+}  // namespace ostrelws
