@@ -52,8 +52,9 @@ class PhonePeers {
 struct ViewerState {
   std::atomic<bool> viewer_mode{false};
   int viewer_client_count = 0;
-  // Forwarded camera pictures: written once the camera room forwards them.
+  // Camera pictures a viewer phone forwards from real glasses.
   std::atomic<bool> camera_bg_active{false};
+  std::mutex camera_bg_mutex;            // guards camera_bg_frame
   std::optional<Bytes> camera_bg_frame;  // last forwarded JPEG
   std::atomic<int64_t> camera_bg_seq{0};
   std::set<std::shared_ptr<http::WebSocket>> ws_view_clients;  // open /view pages

@@ -1,5 +1,6 @@
 #pragma once
-// The camera pictures the dashboard shows.
+// The camera pictures the dashboard shows: the emulated camera's preview, and the pictures a
+// viewer phone forwards from real glasses.
 #include "http/router.h"
 #include "server/server_context.h"
 

@@ -143,3 +143,33 @@ test('the dashboard page carries the release flag; assets stay inside their fold
     assert.deepEqual([reply.status, reply.bytes.length], [404, 0], p);
   }
 });
+
+test('/viewer_camera forwards the real glasses\' pictures and holds viewer mode while open', async () => {
+  assert.equal((await sim.getBytes('/viewer_camera_frame')).status, 404);
+  const camera = new WebSocket(sim.wsUrl('/viewer_camera'));
+  await new Promise((resolve, reject) => {
+    camera.once('open', resolve);
+    camera.once('error', reject);
+  });
+  try {
+    const before = (await sim.getJson('/api/scene_snapshot')).body.stats.cameraBgSeq;
+    const jpeg = Buffer.from([0xff, 0xd8, 0xff, 0xe0, 1, 2, 3, 0xff, 0xd9]);
+    camera.send('ignored text');
+    camera.send(jpeg);
+    await waitUntil(async () => (await sim.getJson('/api/scene_snapshot')).body.stats.cameraBgSeq === before + 1,
+      { what: 'the forwarded picture counted' });
+    const stats = (await sim.getJson('/api/scene_snapshot')).body.stats;
+    assert.equal(stats.cameraBgActive, true);
+    assert.equal(stats.viewerMode, true);
+    const frame = await sim.getBytes('/viewer_camera_frame');
+    assert.equal(frame.status, 200);
+    assert.equal(frame.headers.get('content-type'), 'image/jpeg');
+    assert.equal(frame.headers.get('cache-control'), 'no-store, no-cache, must-revalidate');
+    assert.deepEqual(frame.bytes, jpeg);
+  } finally {
+    await new Promise((r) => { camera.once('close', r); camera.close(); });
+  }
+  await waitUntil(async () => (await sim.getJson('/sim_state')).body.viewerMode === false, { what: 'viewer mode off' });
+  assert.equal((await sim.getBytes('/viewer_camera_frame')).status, 404);
+  assert.match(sim.textLines().join('\n'), /VIEWER_CAMERA: client disconnected -> camera_bg OFF/);
+});

@@ -3,6 +3,7 @@
 // metadata; requests before an enable and a broken library get the glasses' answers.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -83,6 +84,45 @@ TEST(CameraLink, PhotographCarriesTheRequestInItsMetadata) {
   EXPECT_EQ(word_at(*frame, 8 + 2) & 0xFFFF, 2400u);          // exposure lines as asked
   std::lock_guard lock(sim.app.scene.lock);
   EXPECT_TRUE(sim.app.scene.camera_preview_jpeg);
+}
+
+// Frames of a stream and orientation events over `seconds`.
+struct StreamCounts {
+  int frames = 0;
+  int quat = 0;
+};
+
+StreamCounts count_stream(test::PhoneSocket& ws, double seconds) {
+  StreamCounts c;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < until) {
+    beast::flat_buffer buffer;
+    ws.read(buffer);
+    const auto* p = static_cast<const uint8_t*>(buffer.data().data());
+    if (buffer.size() >= 7 && p[0] == IN_OPCODE_DOWNLOAD_CAM && (p[4] & 0x80)) ++c.frames;
+    if (buffer.size() > 1 && p[0] == IN_OPCODE_SENSOR_EVENT && p[1] == DEV_TYPE_QUAT) ++c.quat;
+  }
+  return c;
+}
+
+TEST(CameraLink, StreamPacedByTheFrameRateCapWithSlowOrientation) {
+  setenv("GLASSES_SIM_CAM_MAX_FPS", "5", 1);
+  test::LiveServer sim;
+  CameraPhone phone(sim);
+  phone.send(Bytes{OUT_OPCODE_ENABLE_DEVICE, DEV_TYPE_CAMERA, 1, 0x88});  // stream, 15 fps
+  phone.send(camera_snap(0, 0, 640, 480, 60));
+  ASSERT_TRUE(phone.next_transfer());  // the first frame waits for the webcam to be given up
+  const StreamCounts c = count_stream(phone.ws, 3.0);
+  unsetenv("GLASSES_SIM_CAM_MAX_FPS");
+  EXPECT_GE(c.frames, 10);
+  EXPECT_LE(c.frames, 16);
+  EXPECT_GE(c.quat, 3);  // the camera started the orientation stream at 1.32 Hz
+  EXPECT_LE(c.quat, 5);
+  EXPECT_EQ(sim.ctx.phones.diag_copy().quat_div, 50);
+
+  phone.send(Bytes{OUT_OPCODE_ENABLE_DEVICE, DEV_TYPE_CAMERA, 0, 0});
+  count_stream(phone.ws, 0.5);
+  EXPECT_EQ(count_stream(phone.ws, 1.0).frames, 0);
 }
 
 TEST(CameraLink, ABrokenLibraryAnswersPhotographsWithOneZeroByte) {
