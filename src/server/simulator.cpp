@@ -22,6 +22,7 @@
 #include "app/local_addresses.h"
 #include "app/run_command.h"
 #include "app/settings_store.h"
+#include "camera/media_access.h"
 #include "http/server.h"
 #include "protocol/debug_log.h"
 #include "protocol/util.h"
@@ -133,6 +134,7 @@ int run_simulator(int argc, const char* const* argv) {
   say(fmt::format("   Runtime: C++ (Boost {}.{})", BOOST_VERSION / 100000, BOOST_VERSION / 100 % 1000));
   say("   Packaged: False");
 
+  request_macos_media_access();
   load_cache(app.scene);
   // Every phone session is recorded from the start.
   app.command_logger.start_session();
