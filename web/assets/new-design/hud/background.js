@@ -1,7 +1,8 @@
 // What the HUD is seen against. The glasses' display adds light, so black shows as
 // see-through: the HUD canvas is blended onto this layer with "screen". Choices: a plain
-// dark room, a grid (to judge positions), the camera picture a mirroring phone forwards,
-// or the background video.
+// dark room, a grid (to judge positions), the camera (the picture a mirroring phone
+// forwards from real glasses, else what the simulated glasses' camera last delivered), or
+// the background video.
 import { notify } from '../core/notify.js';
 
 const STORE_KEY = 'ostrel.hud.background';
@@ -19,6 +20,7 @@ export class HudBackground {
     Object.assign(this, { frame, select, cameraImg, video, hint });
     this.cameraSeq = -1;
     this.cameraActive = false;
+    this.previewTs = 0;
     const stored = localStorage.getItem(STORE_KEY);
     this.mode = MODES.includes(stored) ? stored : 'dark';
     select.value = this.mode;
@@ -40,22 +42,37 @@ export class HudBackground {
       this.video.pause();
     }
     this.cameraSeq = -1;
+    this.previewTs = 0;
     this._hint();
   }
 
-  /** Follow the forwarded camera: fetch a new picture when its sequence number moves. */
+  /**
+   * Follow the camera: a forwarded picture when its sequence number moves, else the
+   * simulated camera's preview when a new frame was delivered.
+   */
   update(stats) {
     this.cameraActive = stats.cameraBgActive === true;
-    const seq = stats.cameraBgSeq ?? 0;
-    if (this.mode === 'camera' && seq !== this.cameraSeq && seq > 0) {
-      this.cameraSeq = seq;
-      this.cameraImg.src = `/viewer_camera_frame?seq=${seq}`;
+    if (this.mode === 'camera') {
+      const seq = stats.cameraBgSeq ?? 0;
+      const ts = stats.cameraPreviewTs ?? 0;
+      if (this.cameraActive && seq !== this.cameraSeq && seq > 0) {
+        this.cameraSeq = seq;
+        this.cameraImg.src = `/viewer_camera_frame?seq=${seq}`;
+      } else if (!this.cameraActive && ts !== this.previewTs && ts > 0) {
+        this.previewTs = ts;
+        this.cameraImg.src = `/camera_preview?ts=${ts}`;
+      }
     }
     this._hint();
   }
 
   _hint() {
-    const text = this.mode === 'camera' && !this.cameraActive ? 'No camera picture is being forwarded' : '';
+    let text = '';
+    if (this.mode === 'camera' && !this.cameraActive) {
+      text = this.previewTs > 0
+        ? 'The simulated camera, as the phone last used it'
+        : 'No camera picture yet: it shows once the phone uses the camera';
+    }
     if (this.hint.textContent !== text) this.hint.textContent = text;
     this.hint.hidden = text === '';
   }
