@@ -1,6 +1,5 @@
 #include "camera/camera_device.h"
 
-#include <charconv>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -11,6 +10,7 @@
 #include <boost/asio/this_coro.hpp>
 #include <fmt/format.h>
 
+#include "app/json_values.h"
 #include "camera/bayer_mosaic.h"
 #include "camera/camera_preview.h"
 #include "camera/frame_budget.h"
@@ -36,10 +36,8 @@ bool cam_log() { return log_switches().LOG_CAM; }
 
 double camera_max_fps_from(const char* raw) {
   if (raw == nullptr) return 0.0;
-  const std::string text(raw);
-  double value = 0.0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return ec == std::errc() && end == text.data() + text.size() && value > 0.0 ? value : 0.0;
+  const auto fps = json_real(nlohmann::json(raw));
+  return fps && *fps > 0.0 ? *fps : 0.0;
 }
 
 double stream_period_s(const CamMode& mode, double max_fps) {
@@ -59,9 +57,11 @@ CameraDevice::CameraDevice(AppState& app, link::PacketSink& sink, link::Connecti
   if (app_.viewer.viewer_mode) stop_->set();
 }
 
-GfwxEncoder& CameraDevice::encoder() {
-  if (!encoder_) encoder_ = std::make_unique<GfwxEncoder>();
-  return *encoder_;
+asio::awaitable<bool> CameraDevice::create_encoder_if_missing() {
+  if (encoder_) co_return false;
+  // The library search touches the disk and loads code: not on the event loop.
+  encoder_ = co_await http::on_worker(workers_, []() { return std::make_unique<GfwxEncoder>(); });
+  co_return true;
 }
 
 asio::awaitable<void> CameraDevice::on_enable(int enable, int mode_value) {
@@ -123,7 +123,7 @@ asio::awaitable<void> CameraDevice::on_snapshot(const SnapRequest& request) {
 asio::awaitable<void> CameraDevice::take_photograph(SnapRequest request) {
   bool failed = false;
   try {
-    if (!encoder_ && !encoder().is_available()) {
+    if (co_await create_encoder_if_missing() && !encoder_->is_available()) {
       _dlog("⚠️ GFWX Encoder NOT available - camera snapshot disabled");
       _dlog("   To enable: run 'xattr -d com.apple.quarantine native/libgfwx_sim.dylib' and restart");
       failed = true;
@@ -159,7 +159,7 @@ asio::awaitable<Bytes> CameraDevice::capture_frame(const CamMode& mode, const Sn
     quat = app_.scene.sim_quat;
   }
   const FrameMetadata meta = frame_metadata(mode, request, quat);
-  GfwxEncoder& gfwx = encoder();
+  const GfwxEncoder& gfwx = *encoder_;
   Bytes frame = co_await http::on_worker(workers_, [&sensor, &mode, &request, &gfwx, quality, &meta]() {
     const BayerMosaic mosaic = render_bayer(sensor, mode, request);
     return gfwx.encode_bayer_gfwx(mosaic.cells, mosaic.width, mosaic.height, quality, meta);
@@ -211,7 +211,7 @@ asio::awaitable<void> CameraDevice::stream_loop(std::shared_ptr<StreamStop> stop
   const double period = stream_period_s(mode, camera_max_fps_from(std::getenv("GLASSES_SIM_CAM_MAX_FPS")));
   if (log_switches().LOG_CMDS) _dlog(fmt::format("CAM_STREAM_START {}", mode.describe()));
   try {
-    if (!encoder_ && !encoder().is_available()) {
+    if (co_await create_encoder_if_missing() && !encoder_->is_available()) {
       _dlog("⚠️ GFWX Encoder NOT available - camera streaming disabled");
       _dlog("   To enable: run 'xattr -d com.apple.quarantine native/libgfwx_sim.dylib' and restart");
     } else {

@@ -44,7 +44,9 @@ class CameraDevice {
   void start_upload(Bytes frame);
   boost::asio::awaitable<void> upload(Bytes frame, std::shared_ptr<void> owner);
   boost::asio::awaitable<void> send_failure_payload();
-  GfwxEncoder& encoder();
+  // True when it created the encoder now (an encoder found unavailable earlier is not
+  // searched for again; it fails at encoding).
+  boost::asio::awaitable<bool> create_encoder_if_missing();
 
   AppState& app_;
   link::PacketSink& sink_;

@@ -1,16 +1,16 @@
 #include "camera/camera_source.h"
 
-#include <charconv>
+#include <climits>
 #include <chrono>
 #include <cstdlib>
 #include <random>
-#include <string_view>
 #include <thread>
 
 #include <fmt/format.h>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
 
+#include "app/json_values.h"
 #include "camera/sensor_frame.h"
 #include "protocol/camera_request.h"
 #include "protocol/debug_log.h"
@@ -27,12 +27,8 @@ constexpr int STATS_LOG_ONE_IN = 100;
 
 int camera_index_from(const char* raw) {
   if (raw == nullptr) return 0;
-  std::string_view text(raw);
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  int value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return ec == std::errc() && end == text.data() + text.size() ? value : 0;
+  const auto index = json_whole(nlohmann::json(raw));
+  return index && *index >= 0 && *index <= INT_MAX ? static_cast<int>(*index) : 0;
 }
 
 cv::Mat synthetic_sensor_picture(double wall_s) {

@@ -35,14 +35,13 @@ const char* device_name(int device_type) {
   }
 }
 
-}  // namespace
-
 bool is_emulated_device(int device_type) { return device_name(device_type)[0] != '?'; }
+
+}  // namespace
 
 ConnectionDevices::ConnectionDevices(AppState& app, link::PacketSink& sink, link::ConnectionState& connection,
                                      boost::asio::any_io_executor loop, boost::asio::thread_pool& workers)
     : app_(app),
-      sink_(sink),
       orientation_(StreamLink{app.scene, sink, connection, loop}),
       gaze_(StreamLink{app.scene, sink, connection, loop}),
       camera_(app, sink, connection, loop, workers, orientation_) {}

@@ -18,9 +18,6 @@
 
 namespace ostrelws {
 
-// True for the device types whose enable this object acts on.
-bool is_emulated_device(int device_type);
-
 class ConnectionDevices {
  public:
   ConnectionDevices(AppState& app, link::PacketSink& sink, link::ConnectionState& connection,
@@ -41,7 +38,6 @@ class ConnectionDevices {
   void note_not_emulated(int kind, const char* what);
 
   AppState& app_;
-  [[maybe_unused]] link::PacketSink& sink_;  // the speaker's way out
   OrientationStream orientation_;
   GazeStream gaze_;
   CameraDevice camera_;  // after the orientation stream, which it starts
