@@ -411,21 +411,25 @@ describe('panels', () => {
     await page.locator('#bg-select').selectOption('camera');
     await waitUntil(async () => /No camera picture yet/.test(await hint.textContent()), { what: 'the no-picture hint' });
 
-    const from = phone.mark();
-    await phone.send(P.enableDevice(P.DEV.CAMERA, 1, 0x00));
-    const snap = Buffer.alloc(15);
-    snap[0] = P.OUT.CAMERA_SNAP;
-    [0, 0, 1920, 1080, 40, 2400, 384].forEach((v, i) => snap.writeUInt16LE(v, 1 + 2 * i));
-    await phone.send(snap);
-    await phone.waitPacket('DOWNLOAD_CAM', { from, timeout: 20000 });
+    try {
+      const from = phone.mark();
+      await phone.send(P.enableDevice(P.DEV.CAMERA, 1, 0x00));
+      // A 640 x 480 crop: every quality fits the photograph budget, whatever the moving picture shows.
+      const snap = Buffer.alloc(15);
+      snap[0] = P.OUT.CAMERA_SNAP;
+      [0, 0, 640, 480, 40, 2400, 384].forEach((v, i) => snap.writeUInt16LE(v, 1 + 2 * i));
+      await phone.send(snap);
+      await phone.waitPacket('DOWNLOAD_CAM', { from, timeout: 20000 });
 
-    const img = page.locator('#camera-bg');
-    await waitUntil(async () => (await img.getAttribute('src'))?.startsWith('/camera_preview') &&
-      (await img.evaluate((e) => e.complete && e.naturalWidth)) === 640, { what: 'the 640 x 360 preview shown' });
-    assert.match(await hint.textContent(), /The simulated camera/);
-    if (process.env.DASHBOARD_SCREENSHOT) await page.locator('#hud-frame').screenshot({ path: process.env.DASHBOARD_SCREENSHOT });
-    await phone.send(P.enableDevice(P.DEV.CAMERA, 0, 0));
-    await page.locator('#bg-select').selectOption('dark');
+      const img = page.locator('#camera-bg');
+      await waitUntil(async () => (await img.getAttribute('src'))?.startsWith('/camera_preview') &&
+        (await img.evaluate((e) => e.complete && e.naturalWidth)) === 480, { what: 'the 480 x 360 preview shown' });
+      assert.match(await hint.textContent(), /The simulated camera/);
+      if (process.env.DASHBOARD_SCREENSHOT) await page.locator('#hud-frame').screenshot({ path: process.env.DASHBOARD_SCREENSHOT });
+    } finally {
+      await phone.send(P.enableDevice(P.DEV.CAMERA, 0, 0));
+      await page.locator('#bg-select').selectOption('dark');
+    }
   });
 
   test('the page ran without script errors', () => {
