@@ -9,6 +9,7 @@
 // small mutex of their own.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -19,6 +20,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/device_activity.h"
 #include "app/echo_mode.h"
 #include "protocol/bytes.h"
 #include "recording/command_logger.h"
@@ -48,6 +50,14 @@ class PhonePeers {
   std::vector<std::string> addresses_;
 };
 
+// The current phone connection's camera and microphone streams, which a viewer connecting
+// stops at once. Event loop only.
+struct LocalDeviceStops {
+  const void* owner = nullptr;  // the connection's device object that published them
+  std::function<void()> local_cam_stop;
+  std::function<void()> local_mic_stop;
+};
+
 // The dashboard pages and the viewer mode of a paired phone.
 struct ViewerState {
   std::atomic<bool> viewer_mode{false};
@@ -61,6 +71,7 @@ struct ViewerState {
   std::atomic<int64_t> view_frames_dropped{0};  // /view frames not sent within their limit
   std::atomic<int64_t> text_inflight{0};        // text renders queued or running
   bool release_ui = false;
+  LocalDeviceStops local_stops;
 };
 
 // The snapshot builder's stored document and counters; `mutex` is taken after the scene
@@ -111,6 +122,7 @@ struct AppState {
   SnapshotBookkeeping snapshot;
   ReplayState replay;
   DeviceSettings devices;
+  DeviceActivity activity;
 };
 
 }  // namespace ostrelws

@@ -73,6 +73,7 @@ asio::awaitable<void> CameraDevice::on_enable(int enable, int mode_value) {
   if (enable != 1) {
     _dlog("CAMERA disabled");
     session_.mode.reset();
+    app_.activity.camera_mode("");
     stop_->set();
     co_return;
   }
@@ -81,6 +82,7 @@ asio::awaitable<void> CameraDevice::on_enable(int enable, int mode_value) {
   session_.mode = mode;
   session_.request.reset();
   session_.request_arrived = false;
+  app_.activity.camera_mode(mode.describe());
   _dlog(fmt::format("CAMERA enabled: {} (mode=0x{:02X})", mode.describe(), mode.raw));
   if (!mode.stream) {
     stop_->set();
@@ -129,7 +131,7 @@ asio::awaitable<void> CameraDevice::take_photograph(SnapRequest request) {
       failed = true;
     } else {
       Bytes frame = co_await capture_frame(*session_.mode, request, request.quality());
-      if (!frame.empty()) start_upload(std::move(frame));
+      if (!frame.empty()) start_upload(std::move(frame), request.quality());
     }
   } catch (const std::exception& e) {
     _dlog(fmt::format("CAPTURE_FAILED: {}", e.what()));
@@ -143,7 +145,9 @@ asio::awaitable<void> CameraDevice::send_failure_payload() {
 }
 
 asio::awaitable<Bytes> CameraDevice::capture_frame(const CamMode& mode, const SnapRequest& request, int quality) {
-  const cv::Mat sensor = co_await http::on_worker(workers_, [this]() { return source_.read_sensor_bgr(); });
+  const SensorPicture picture = co_await http::on_worker(workers_, [this]() { return source_.read_sensor_bgr(); });
+  app_.activity.camera_picture(picture.synthetic);
+  const cv::Mat& sensor = picture.bgr;
   try {
     const Bytes preview = co_await http::on_worker(
         workers_, [&sensor, &mode, &request]() { return camera_preview_jpeg(sensor, mode, request); });
@@ -170,6 +174,7 @@ asio::awaitable<Bytes> CameraDevice::capture_frame(const CamMode& mode, const Sn
   if (frame.size() > static_cast<std::size_t>(limit)) {
     _dlog(fmt::format("CAMERA_FRAME dropped: {}x{} q={} -> {} bytes > {} KiB frame buffer", w, h, quality,
                       frame.size(), limit / 1024));
+    app_.activity.camera_frame_dropped();
     co_return Bytes{};
   }
   if (cam_log()) {
@@ -178,15 +183,18 @@ asio::awaitable<Bytes> CameraDevice::capture_frame(const CamMode& mode, const Sn
   co_return frame;
 }
 
-void CameraDevice::start_upload(Bytes frame) {
+void CameraDevice::start_upload(Bytes frame, int quality) {
   session_.sending = true;
-  asio::co_spawn(loop_, upload(std::move(frame), connection_.keep_alive()), asio::detached);
+  asio::co_spawn(loop_, upload(std::move(frame), quality, connection_.keep_alive()), asio::detached);
 }
 
 // `owner` keeps the connection, and so this device, alive until the transfer ends.
-asio::awaitable<void> CameraDevice::upload(Bytes frame, std::shared_ptr<void> owner) {
+asio::awaitable<void> CameraDevice::upload(Bytes frame, int quality, std::shared_ptr<void> owner) {
   try {
-    if (!co_await sink_.send_download_chunked(IN_OPCODE_DOWNLOAD_CAM, std::move(frame))) {
+    const auto size = static_cast<int64_t>(frame.size());
+    if (co_await sink_.send_download_chunked(IN_OPCODE_DOWNLOAD_CAM, std::move(frame))) {
+      app_.activity.camera_frame_sent(size, quality);
+    } else {
       _dlog("CAMERA_FRAME send failed: connection closed");
     }
   } catch (const std::exception& e) {
@@ -231,8 +239,9 @@ asio::awaitable<void> CameraDevice::stream_loop(std::shared_ptr<StreamStop> stop
         if (!frame.empty()) {
           if (session_.sending) {
             if (cam_log()) _dlog(fmt::format("CAMERA_FRAME dropped: link busy ({} bytes)", frame.size()));
+            app_.activity.camera_frame_dropped();
           } else {
-            start_upload(std::move(frame));
+            start_upload(std::move(frame), quality);
           }
         }
         const double rest = period - (monotonic_s() - started);
@@ -246,8 +255,10 @@ asio::awaitable<void> CameraDevice::stream_loop(std::shared_ptr<StreamStop> stop
   if (log_switches().LOG_CMDS) _dlog("CAM_STREAM_STOP");
 }
 
+void CameraDevice::stop_stream() { stop_->set(); }
+
 void CameraDevice::stop() {
-  stop_->set();
+  stop_stream();
   // Closing a webcam can take a while: not on the event loop.
   asio::post(workers_, [this, owner = connection_.keep_alive()] { source_.release(); });
 }

@@ -32,6 +32,8 @@ class CameraDevice {
 
   boost::asio::awaitable<void> on_enable(int enable, int mode_value);
   boost::asio::awaitable<void> on_snapshot(const SnapRequest& request);
+  // A viewer took over: a running stream ends now.
+  void stop_stream();
   // The link ended: the stream stops and the webcam is released.
   void stop();
 
@@ -41,8 +43,8 @@ class CameraDevice {
   boost::asio::awaitable<void> stream_loop(std::shared_ptr<StreamStop> stop);
   // The encoded frame, or empty when it did not fit the mode's frame buffer.
   boost::asio::awaitable<Bytes> capture_frame(const CamMode& mode, const SnapRequest& request, int quality);
-  void start_upload(Bytes frame);
-  boost::asio::awaitable<void> upload(Bytes frame, std::shared_ptr<void> owner);
+  void start_upload(Bytes frame, int quality);
+  boost::asio::awaitable<void> upload(Bytes frame, int quality, std::shared_ptr<void> owner);
   boost::asio::awaitable<void> send_failure_payload();
   // True when it created the encoder now (an encoder found unavailable earlier is not
   // searched for again; it fails at encoding).

@@ -85,15 +85,16 @@ bool CameraSource::open_locked() {
   return false;
 }
 
-cv::Mat CameraSource::read_sensor_bgr() {
+SensorPicture CameraSource::read_sensor_bgr() {
+  const auto synthetic = [] { return SensorPicture{synthetic_sensor_picture(wall_time_s()), true}; };
   try {
     cv::Mat frame;
     {
       std::lock_guard lock(capture_lock_);
-      if (!open_locked()) return synthetic_sensor_picture(wall_time_s());
+      if (!open_locked()) return synthetic();
       if (!capture_->read(frame) || frame.empty()) {
         capture_.reset();
-        return synthetic_sensor_picture(wall_time_s());
+        return synthetic();
       }
     }
     if (log_switches().LOG_CAM) {
@@ -104,10 +105,10 @@ cv::Mat CameraSource::read_sensor_bgr() {
                           mean[1], mean[2]));
       }
     }
-    return sensor_frame_from_webcam(frame);
+    return SensorPicture{sensor_frame_from_webcam(frame), false};
   } catch (const std::exception& e) {
     if (log_switches().LOG_CMDS) _dlog(fmt::format("CameraSource error: {}", e.what()));
-    return synthetic_sensor_picture(wall_time_s());
+    return synthetic();
   }
 }
 

@@ -24,6 +24,11 @@ int camera_index_from(const char* raw);
 // The 1920 x 1080 BGR test picture at wall-clock time `wall_s`: it moves 10 steps a second.
 cv::Mat synthetic_sensor_picture(double wall_s);
 
+struct SensorPicture {
+  cv::Mat bgr;             // 1920 x 1080
+  bool synthetic = false;  // no webcam gave it
+};
+
 class CameraSource {
  public:
   CameraSource();
@@ -31,8 +36,8 @@ class CameraSource {
   CameraSource(const CameraSource&) = delete;
   CameraSource& operator=(const CameraSource&) = delete;
 
-  // A 1920 x 1080 BGR picture; never fails.
-  cv::Mat read_sensor_bgr();
+  // Never fails: without a webcam picture it gives the synthetic one.
+  SensorPicture read_sensor_bgr();
   // Closes and drops the capture device.
   void release();
 

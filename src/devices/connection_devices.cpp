@@ -42,9 +42,13 @@ bool is_emulated_device(int device_type) { return device_name(device_type)[0] !=
 ConnectionDevices::ConnectionDevices(AppState& app, link::PacketSink& sink, link::ConnectionState& connection,
                                      boost::asio::any_io_executor loop, boost::asio::thread_pool& workers)
     : app_(app),
-      orientation_(StreamLink{app.scene, sink, connection, loop}),
-      gaze_(StreamLink{app.scene, sink, connection, loop}),
-      camera_(app, sink, connection, loop, workers, orientation_) {}
+      orientation_(StreamLink{app.scene, sink, connection, loop, app.activity}),
+      gaze_(StreamLink{app.scene, sink, connection, loop, app.activity}),
+      camera_(app, sink, connection, loop, workers, orientation_) {
+  LocalDeviceStops& stops = app_.viewer.local_stops;
+  stops.owner = this;
+  stops.local_cam_stop = [this] { camera_.stop_stream(); };
+}
 
 void ConnectionDevices::note_not_emulated(int kind, const char* what) {
   if (!noted_.insert(kind).second) return;
@@ -104,6 +108,8 @@ boost::asio::awaitable<void> ConnectionDevices::handle(const EvPlaySound& ev) {
 
 void ConnectionDevices::stop() {
   stopped_ = true;
+  LocalDeviceStops& stops = app_.viewer.local_stops;
+  if (stops.owner == this) stops = LocalDeviceStops{};
   orientation_.stop();
   gaze_.stop();
   camera_.stop();

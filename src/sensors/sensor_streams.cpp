@@ -103,23 +103,29 @@ void OrientationStream::start(int divider) {
   facts.sleep_s = 1.0 / std::max(0.001, facts.freq_hz);
   link_.connection.note_orientation_stream(facts);
   if (log_switches().LOG_CMDS) _dlog(fmt::format("QUAT_STREAM_START div={} freq={:.2f}Hz", divider, facts.freq_hz));
+  link_.activity.orientation_rate(facts.freq_hz);
   stop_ = std::make_shared<StreamStop>(link_.loop);
   asio::co_spawn(link_.loop, orientation_loop(link_, stop_, link_.connection.keep_alive(), facts.sleep_s),
                  asio::detached);
 }
 
 void OrientationStream::stop() {
-  if (stop_) stop_->set();
+  if (!stop_) return;
+  stop_->set();
+  link_.activity.orientation_rate(0.0);
 }
 
 void GazeStream::start() {
   if (stop_ && stop_->running()) return;
+  link_.activity.gaze_rate(GAZE_STREAM_HZ);
   stop_ = std::make_shared<StreamStop>(link_.loop);
   asio::co_spawn(link_.loop, gaze_loop(link_, stop_, link_.connection.keep_alive(), rng_), asio::detached);
 }
 
 void GazeStream::stop() {
-  if (stop_) stop_->set();
+  if (!stop_) return;
+  stop_->set();
+  link_.activity.gaze_rate(0.0);
 }
 
 }  // namespace ostrelws

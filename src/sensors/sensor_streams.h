@@ -7,6 +7,7 @@
 
 #include <boost/asio/any_io_executor.hpp>
 
+#include "app/device_activity.h"
 #include "link/connection_state.h"
 #include "link/packet_sink.h"
 #include "scene/scene.h"
@@ -35,6 +36,7 @@ struct StreamLink {
   link::PacketSink& sink;
   link::ConnectionState& connection;
   boost::asio::any_io_executor loop;
+  DeviceActivity& activity;  // the rates the dashboard shows
 };
 
 class OrientationStream {

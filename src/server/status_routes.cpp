@@ -148,6 +148,21 @@ asio::awaitable<void> stream_logs(asio::any_io_executor loop, std::shared_ptr<ht
   unsubscribe_logs(handle);
 }
 
+// What the emulated devices are doing, for the dashboard's status panel; rates of 0 (not
+// running) are null.
+ordered_json device_activity_document(const DeviceActivityView& v) {
+  const auto rate = [](double hz) { return hz > 0.0 ? ordered_json(hz) : ordered_json(nullptr); };
+  ordered_json camera = {
+      {"mode", v.camera.mode.empty() ? ordered_json(nullptr) : ordered_json(v.camera.mode)},
+      {"framesSent", v.camera.frames_sent},
+      {"lastFrameBytes", v.camera.last_frame_bytes},
+      {"lastQuality", v.camera.last_quality},
+      {"droppedFrames", v.camera.dropped_frames},
+      {"synthetic", v.camera.synthetic},
+  };
+  return {{"camera", std::move(camera)}, {"orientationHz", rate(v.orientation_hz)}, {"gazeHz", rate(v.gaze_hz)}};
+}
+
 }  // namespace
 
 void register_status_routes(http::Router& router, ServerContext& ctx) {
@@ -156,6 +171,10 @@ void register_status_routes(http::Router& router, ServerContext& ctx) {
     const ordered_json doc =
         co_await http::on_worker(ctx.workers, [&ctx, &facts]() { return status_document(ctx, facts); });
     co_return Response::json_in_order(doc);
+  });
+
+  router.add("GET", "/api/devices", [&ctx](Request&) -> asio::awaitable<Response> {
+    co_return Response::json_in_order(device_activity_document(ctx.app.activity.view()));
   });
 
   router.add_websocket("/view_logs", [&ctx](std::shared_ptr<http::WebSocket> ws, Request&) -> asio::awaitable<void> {

@@ -88,11 +88,20 @@ asio::awaitable<void> serve_viewer_sync(ServerContext& ctx, std::shared_ptr<http
   }
 }
 
+// A camera or microphone stream the phone started before the viewer came ends now, not
+// at its next frame.
+void _stop_local_emulated_devices(AppState& app) {
+  const LocalDeviceStops& stops = app.viewer.local_stops;
+  if (stops.local_cam_stop) stops.local_cam_stop();
+  if (stops.local_mic_stop) stops.local_mic_stop();
+}
+
 }  // namespace
 
 void _viewer_enter(AppState& app, std::string_view reason) {
   ++app.viewer.viewer_client_count;
   app.viewer.viewer_mode = app.viewer.viewer_client_count > 0;
+  _stop_local_emulated_devices(app);
   _dlog(fmt::format("VIEWER_MODE: ON ({}) clients={}", reason, app.viewer.viewer_client_count));
 }
 

@@ -92,7 +92,8 @@ async function uploadTexture() {
 const opsSince = (from) => phone.nonTicks({ from }).map((p) => p.op);
 
 before(async () => {
-  sim = await startSim();
+  // A camera index no machine has: the simulated camera shows its synthetic picture everywhere.
+  sim = await startSim({ env: { GLASSES_SIM_CAMERA_INDEX: 63 } });
   browser = await launchBrowser();
   ({ page, errors } = await openDashboard(browser, sim));
   phone = await connectPhone(sim);
@@ -415,16 +416,17 @@ describe('panels', () => {
       const from = phone.mark();
       await phone.send(P.enableDevice(P.DEV.CAMERA, 1, 0x00));
       // A 640 x 480 crop: every quality fits the photograph budget, whatever the moving picture shows.
-      const snap = Buffer.alloc(15);
-      snap[0] = P.OUT.CAMERA_SNAP;
-      [0, 0, 640, 480, 40, 2400, 384].forEach((v, i) => snap.writeUInt16LE(v, 1 + 2 * i));
-      await phone.send(snap);
+      await phone.send(P.cameraSnap({ w: 640, h: 480, quality: 40 }));
       await phone.waitPacket('DOWNLOAD_CAM', { from, timeout: 20000 });
 
       const img = page.locator('#camera-bg');
       await waitUntil(async () => (await img.getAttribute('src'))?.startsWith('/camera_preview') &&
         (await img.evaluate((e) => e.complete && e.naturalWidth)) === 480, { what: 'the 480 x 360 preview shown' });
-      assert.match(await hint.textContent(), /The simulated camera/);
+      await waitUntil(async () => /synthetic picture \(no webcam\)/.test(await hint.textContent()), { what: 'the synthetic-picture hint' });
+      await waitUntil(async () => /^1 sent, 0 dropped; last [\d.]+ KiB at quality 40$/.test(await page.locator('#st-camera-frames').textContent()),
+        { what: 'the photograph in the status panel' });
+      assert.equal(await page.locator('#st-camera').textContent(), 'photo, auto exposure, full detail (synthetic picture: no webcam)');
+      assert.equal(await page.locator('#st-quat-rate').textContent(), '1.32 Hz', 'the camera starts the slow orientation stream');
       if (process.env.DASHBOARD_SCREENSHOT) await page.locator('#hud-frame').screenshot({ path: process.env.DASHBOARD_SCREENSHOT });
     } finally {
       await phone.send(P.enableDevice(P.DEV.CAMERA, 0, 0));

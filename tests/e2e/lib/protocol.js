@@ -184,6 +184,14 @@ export function enableDevice(dev, enable, value = 0) {
  * SET_SESSION_PARAM: 18 bytes. tickMs and interval are unsigned 16-bit; the viewport
  * (x, y, w, h) is in pixels and sent as fx16. The last 5 bytes are unused.
  */
+/** CAMERA_SNAP: crop, quality (or bitrate with bit 15), exposure lines, gain x 256: 15 bytes. */
+export function cameraSnap({ x = 0, y = 0, w, h, quality = 60, exposure = 2400, gain = 384 }) {
+  const b = Buffer.alloc(15);
+  b[0] = OUT.CAMERA_SNAP;
+  [x, y, w, h, quality, exposure, gain].forEach((v, i) => b.writeUInt16LE(v, 1 + 2 * i));
+  return b;
+}
+
 export function setSessionParam({ tickMs, interval = 12, x = 0, y = 0, w = 640, h = 400 }) {
   const b = Buffer.alloc(18);
   b[0] = OUT.SET_SESSION_PARAM;

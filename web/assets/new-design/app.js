@@ -155,7 +155,7 @@ setInterval(() => {
   gaze.update(doc);
   audio.update(stats);
   scene.update(stats);
-  background.update(stats);
+  background.update(stats, status.devices);
   showHudNote(note, hudNote(doc));
   for (const panel of devPanels) panel.update(doc);
 }, PANEL_MS);

@@ -21,6 +21,7 @@ export class HudBackground {
     this.cameraSeq = -1;
     this.cameraActive = false;
     this.previewTs = 0;
+    this.synthetic = false;
     const stored = localStorage.getItem(STORE_KEY);
     this.mode = MODES.includes(stored) ? stored : 'dark';
     select.value = this.mode;
@@ -49,9 +50,12 @@ export class HudBackground {
   /**
    * Follow the camera: a forwarded picture when its sequence number moves, else the
    * simulated camera's preview when a new frame was delivered.
+   * @param {object} stats    the scene document's stats
+   * @param {object|null} devices  the last /api/devices answer
    */
-  update(stats) {
+  update(stats, devices) {
     this.cameraActive = stats.cameraBgActive === true;
+    this.synthetic = devices?.camera?.synthetic === true;
     if (this.mode === 'camera') {
       const seq = stats.cameraBgSeq ?? 0;
       const ts = stats.cameraPreviewTs ?? 0;
@@ -69,9 +73,9 @@ export class HudBackground {
   _hint() {
     let text = '';
     if (this.mode === 'camera' && !this.cameraActive) {
-      text = this.previewTs > 0
-        ? 'The simulated camera, as the phone last used it'
-        : 'No camera picture yet: it shows once the phone uses the camera';
+      if (this.previewTs <= 0) text = 'No camera picture yet: it shows once the phone uses the camera';
+      else if (this.synthetic) text = 'The simulated camera, as the phone last used it: a synthetic picture (no webcam)';
+      else text = 'The simulated camera, as the phone last used it';
     }
     if (this.hint.textContent !== text) this.hint.textContent = text;
     this.hint.hidden = text === '';
