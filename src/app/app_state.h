@@ -9,6 +9,7 @@
 // small mutex of their own.
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -105,6 +106,9 @@ struct ReplayState {
 
 // Settings of the emulated devices that the dashboard changes.
 struct DeviceSettings {
+  // Set before the server starts: audio files in place of the host's devices (empty: none).
+  std::filesystem::path mic_file;
+  std::filesystem::path speaker_file;
   std::atomic<EchoMode> echo_mode{EchoMode::off};
   std::atomic<double> aec_delay_ms{80.0};
   std::atomic<double> aec_strength{2.0};

@@ -70,6 +70,12 @@ std::variant<CommandLine, int> parse_command_line(int argc, const char* const* a
   CLI::Option* playback_option =
       app.add_option("--playback", playback, "Path to session log file for immediate playback");
   app.add_option("--speed", out.speed, "Playback speed (default: 1.0)");
+  app.add_option("--mic-file", out.mic_file,
+                 "WAV file the microphone plays in a loop instead of the host input (any rate, any channels)")
+      ->envname("GLASSES_SIM_MIC_FILE");
+  app.add_option("--speaker-file", out.speaker_file,
+                 "WAV file (16 kHz mono) the speaker writes what it plays to, instead of the host output")
+      ->envname("GLASSES_SIM_SPEAKER_FILE");
 
   try {
     app.parse(argc, argv);

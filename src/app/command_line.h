@@ -30,6 +30,9 @@ struct CommandLine {
   bool release = false;
   std::optional<std::filesystem::path> playback;
   double speed = 1.0;
+  // Audio files in place of the host's microphone and speaker; empty: the host devices.
+  std::filesystem::path mic_file;
+  std::filesystem::path speaker_file;
 };
 
 // argv[0] is the program name. An option given twice takes its last value (for --gui, the

@@ -28,6 +28,7 @@
 #include "protocol/util.h"
 #include "recording/command_logger.h"
 #include "scene/cache_persistence.h"
+#include "server/audio_routes.h"
 #include "server/camera_routes.h"
 #include "server/control_routes.h"
 #include "server/phone_link.h"
@@ -118,6 +119,8 @@ int run_simulator(int argc, const char* const* argv) {
   _dlog(fmt::format("Runtime: packaged=False folder={} platform=linux", program_dir().string()));
   app.viewer.release_ui = cl.release;
   app.devices.echo_mode = resolve_echo_mode(cl.aec, cl.half_duplex);
+  app.devices.mic_file = cl.mic_file;
+  app.devices.speaker_file = cl.speaker_file;
 
   const auto gui = resolve_gui(cl.gui);
   if (const std::string* error = std::get_if<std::string>(&gui)) {
@@ -150,6 +153,7 @@ int run_simulator(int argc, const char* const* argv) {
   register_phone_routes(router, ctx);
   register_control_routes(router, ctx);
   register_camera_routes(router, ctx);
+  register_audio_routes(router, ctx);
   register_settings_routes(router, ctx);
   register_status_routes(router, ctx);
   register_viewer_sync(router, ctx);

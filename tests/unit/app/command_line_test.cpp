@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <variant>
@@ -71,11 +72,30 @@ TEST(ParseCommandLine, OptionsTakeTheirLastValue) {
        [](const CommandLine& c) { EXPECT_EQ(resolve_echo_mode(c.aec, c.half_duplex), EchoMode::aec); }},
       {{"--half-duplex"},
        [](const CommandLine& c) { EXPECT_EQ(resolve_echo_mode(c.aec, c.half_duplex), EchoMode::gate); }},
+      {{"--mic-file", "voice.wav", "--speaker-file=out/played.wav"},
+       [](const CommandLine& c) {
+         EXPECT_EQ(c.mic_file, std::filesystem::path("voice.wav"));
+         EXPECT_EQ(c.speaker_file, std::filesystem::path("out/played.wav"));
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
     c.check(parsed(c.args));
   }
+}
+
+TEST(ParseCommandLine, AudioFilesFromTheEnvironmentUnlessGivenOnTheCommandLine) {
+  setenv("GLASSES_SIM_MIC_FILE", "env_voice.wav", 1);
+  setenv("GLASSES_SIM_SPEAKER_FILE", "env_played.wav", 1);
+  const CommandLine from_env = parsed({});
+  const CommandLine given = parsed({"--mic-file", "cli_voice.wav"});
+  unsetenv("GLASSES_SIM_MIC_FILE");
+  unsetenv("GLASSES_SIM_SPEAKER_FILE");
+  EXPECT_EQ(from_env.mic_file, std::filesystem::path("env_voice.wav"));
+  EXPECT_EQ(from_env.speaker_file, std::filesystem::path("env_played.wav"));
+  EXPECT_EQ(given.mic_file, std::filesystem::path("cli_voice.wav"));
+  EXPECT_EQ(given.speaker_file, std::filesystem::path("env_played.wav"));
+  EXPECT_TRUE(parsed({}).mic_file.empty());
 }
 
 TEST(ParseCommandLine, EachLogOptionSetsItsOneSwitch) {
