@@ -1,25 +1,9 @@
 #include "audio/pcm_frame.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
-#include <cstring>
 
 namespace ostrelws {
-
-static_assert(std::endian::native == std::endian::little, "PCM is copied as little-endian samples");
-
-std::vector<int16_t> pcm_samples(ByteView bytes) {
-  std::vector<int16_t> samples(bytes.size() / 2);
-  std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
-  return samples;
-}
-
-Bytes pcm_bytes(std::span<const int16_t> samples) {
-  Bytes bytes(samples.size() * 2);
-  std::memcpy(bytes.data(), samples.data(), bytes.size());
-  return bytes;
-}
 
 void apply_mic_gain(std::span<int16_t> samples, double gain) {
   const double g = std::clamp(gain, 0.0, MIC_GAIN_MAX);

@@ -2,17 +2,10 @@
 // Arithmetic on 10 ms frames of signed 16-bit PCM, shared by the speaker and the microphone.
 #include <cstdint>
 #include <span>
-#include <vector>
-
-#include "protocol/bytes.h"
 
 namespace ostrelws {
 
 inline constexpr double MIC_GAIN_MAX = 6.0;
-
-// Little-endian bytes <-> samples; an odd trailing byte is ignored.
-std::vector<int16_t> pcm_samples(ByteView bytes);
-Bytes pcm_bytes(std::span<const int16_t> samples);
 
 // Gain clamped to 0..6; each sample x gain truncated toward zero and clamped to int16.
 // A gain of exactly 1 leaves the samples alone.

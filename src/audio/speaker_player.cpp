@@ -6,6 +6,7 @@
 
 #include "audio/host_audio.h"
 #include "audio/lc3_codec.h"
+#include "audio/pcm16.h"
 #include "audio/pcm_frame.h"
 #include "audio/thread_name.h"
 #include "audio/wav_file_output.h"
@@ -169,7 +170,7 @@ void SpeakerPlayer::play_frames(const PlaybackRun& run, Lc3Decoder& decoder, Aud
       continue;
     }
     apply_volume(pcm, volume_);
-    if (farend_capture_) farend_.push_dropping_oldest(pcm_bytes(pcm));
+    if (farend_capture_) farend_.push_dropping_oldest(samples_to_pcm(pcm));
     level_ = smooth_level(level_, frame_rms(pcm));
     try {
       output.write(pcm);

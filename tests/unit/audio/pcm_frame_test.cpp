@@ -59,12 +59,5 @@ TEST(Level, RmsOverFullScaleAndItsSmoothing) {
   EXPECT_DOUBLE_EQ(level, 0.7 * 0.15 + 0.15);
 }
 
-TEST(PcmBytes, LittleEndianBothWays) {
-  const Bytes bytes{0x01, 0x80, 0xFF, 0x7F, 0x42};
-  const auto samples = pcm_samples(bytes);
-  EXPECT_EQ(samples, (std::vector<int16_t>{-32767, 32767}));
-  EXPECT_EQ(pcm_bytes(samples), Bytes(bytes.begin(), bytes.begin() + 4));
-}
-
 }  // namespace
 }  // namespace ostrelws

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "audio/lc3_codec.h"
+#include "audio/pcm16.h"
 #include "audio/pcm_frame.h"
 #include "audio/speaker_player.h"
 #include "audio_test_support.h"
@@ -129,7 +130,7 @@ TEST(SpeakerPlayer, FarEndCaptureHoldsWhatWasPlayedAfterVolume) {
   for (std::size_t i = 0; i < 10; ++i) {
     const auto block = s.speaker.get_farend_block();
     ASSERT_TRUE(block.has_value()) << i;
-    EXPECT_EQ(pcm_samples(*block), std::vector<int16_t>(out.begin() + 160 * i, out.begin() + 160 * (i + 1))) << i;
+    EXPECT_EQ(pcm_to_samples(*block), std::vector<int16_t>(out.begin() + 160 * i, out.begin() + 160 * (i + 1))) << i;
   }
   EXPECT_EQ(s.speaker.get_farend_block(), std::nullopt);
 
