@@ -60,10 +60,12 @@ asio::awaitable<void> MicrophoneUplink::mic_loop(std::shared_ptr<StreamStop> sto
   Progress progress{0, monotonic_s()};
   try {
     co_await wait_for_earlier_loops(*stop);
-    const std::unique_ptr<Lc3Encoder> encoder = make_encoder();
-    bool captured = false;
-    if (encoder && !stop->is_set()) captured = co_await real_capture(*stop, *encoder, out_bytes, bitrate_kbps, progress);
-    if (!captured) co_await silent_uplink(*stop, encoder.get(), out_bytes, bitrate_kbps, progress);
+    if (!stop->is_set()) {
+      const std::unique_ptr<Lc3Encoder> encoder = make_encoder();
+      bool captured = false;
+      if (encoder) captured = co_await real_capture(*stop, *encoder, out_bytes, bitrate_kbps, progress);
+      if (!captured) co_await silent_uplink(*stop, encoder.get(), out_bytes, bitrate_kbps, progress);
+    }
   } catch (const std::exception& e) {
     _dlog(fmt::format("Mic loop error: {}", e.what()));
   }

@@ -39,8 +39,8 @@ class MicrophoneUplink {
   void on_enable(int device_type, int enable, int bitrate_kbps);
   // Starts the loop unless one runs; a running loop keeps its frame size.
   void ensure_mic_task(int bitrate_kbps);
-  // The microphone stop event: the connection ended or a viewer took over. The loop ends
-  // at its next frame.
+  // The microphone stop event, for the connection's end and a viewer taking over (call it
+  // on the event loop). The loop ends at its next frame.
   void stop();
 
   bool running() const { return stop_ && stop_->running(); }

@@ -10,6 +10,7 @@
 #include <iostream>
 #include <thread>
 
+#include "audio/resampler.h"
 #include "audio_test_support.h"
 #include "mic_fixture.h"
 
@@ -18,8 +19,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The file as the microphone should hear it: 16 kHz mono, converted by libsamplerate in
-// one go (the microphone converts block by block).
+// The file as the microphone should hear it: 16 kHz mono, converted in one go (the
+// microphone converts block by block, as it reads).
 std::vector<int16_t> source_at_16k(const std::filesystem::path& path) {
   SF_INFO info{};
   SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
@@ -27,16 +28,9 @@ std::vector<int16_t> source_at_16k(const std::filesystem::path& path) {
   std::vector<float> in(static_cast<std::size_t>(info.frames));
   sf_readf_float(file, in.data(), info.frames);
   sf_close(file);
-  const double ratio = 16000.0 / info.samplerate;
-  std::vector<float> out(static_cast<std::size_t>(in.size() * ratio) + 16);
-  SRC_DATA data{};
-  data.data_in = in.data();
-  data.input_frames = static_cast<long>(in.size());
-  data.data_out = out.data();
-  data.output_frames = static_cast<long>(out.size());
-  data.src_ratio = ratio;
-  if (src_simple(&data, SRC_SINC_MEDIUM_QUALITY, 1) != 0) throw std::runtime_error("src_simple failed");
-  std::vector<int16_t> pcm(static_cast<std::size_t>(data.output_frames_gen));
+  std::vector<float> out;
+  Resampler(16000.0 / info.samplerate).process(in, true, out);
+  std::vector<int16_t> pcm(out.size());
   src_float_to_short_array(out.data(), pcm.data(), static_cast<int>(pcm.size()));
   return pcm;
 }
