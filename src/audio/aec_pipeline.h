@@ -15,7 +15,7 @@ namespace ostrelws {
 
 class AecPipeline {
  public:
-  AecPipeline(std::unique_ptr<LinearEchoCanceller> linear, int sample_rate = 16000);
+  explicit AecPipeline(std::unique_ptr<LinearEchoCanceller> linear, int sample_rate = 16000);
 
   // `far` empty or of another length than `mic` counts as silence; returns mic.size() bytes.
   Bytes process_pcm(std::span<const uint8_t> mic, std::span<const uint8_t> far);
