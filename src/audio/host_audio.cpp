@@ -1,0 +1,84 @@
+#include "audio/host_audio.h"
+
+#include <portaudio.h>
+
+#include <mutex>
+#include <string>
+
+namespace ostrelws {
+
+namespace {
+
+// PortAudio's set-up and tear-down are not thread-safe; devices open on worker threads.
+std::mutex& library_mutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+void check(PaError error, const char* what) {
+  if (error != paNoError) throw std::runtime_error(std::string(what) + ": " + Pa_GetErrorText(error));
+}
+
+// One started blocking stream and the library reference that keeps PortAudio up for it.
+class HostStream {
+ public:
+  HostStream(int input_channels, int output_channels) {
+    std::lock_guard lock(library_mutex());
+    const PaError init = Pa_Initialize();
+    if (init != paNoError) throw AudioLibraryError(std::string("PortAudio: ") + Pa_GetErrorText(init));
+    try {
+      check(Pa_OpenDefaultStream(&stream_, input_channels, output_channels, paInt16, AUDIO_SAMPLE_RATE,
+                                 AUDIO_FRAME_SAMPLES, nullptr, nullptr),
+            "open");
+      check(Pa_StartStream(stream_), "start");
+    } catch (...) {
+      if (stream_ != nullptr) Pa_CloseStream(stream_);
+      Pa_Terminate();
+      throw;
+    }
+  }
+  ~HostStream() {
+    std::lock_guard lock(library_mutex());
+    Pa_StopStream(stream_);
+    Pa_CloseStream(stream_);
+    Pa_Terminate();
+  }
+  HostStream(const HostStream&) = delete;
+  HostStream& operator=(const HostStream&) = delete;
+
+  PaStream* get() const { return stream_; }
+
+ private:
+  PaStream* stream_ = nullptr;
+};
+
+class HostOutput : public AudioOutput {
+ public:
+  void write(std::span<const int16_t, AUDIO_FRAME_SAMPLES> frame) override {
+    const PaError error = Pa_WriteStream(stream_.get(), frame.data(), AUDIO_FRAME_SAMPLES);
+    if (error != paOutputUnderflowed) check(error, "write");
+  }
+
+ private:
+  HostStream stream_{0, 1};
+};
+
+class HostInput : public AudioInput {
+ public:
+  void read(std::span<int16_t, AUDIO_FRAME_SAMPLES> frame) override {
+    // An overflow lost older samples; this frame is still whole.
+    const PaError error = Pa_ReadStream(stream_.get(), frame.data(), AUDIO_FRAME_SAMPLES);
+    if (error != paInputOverflowed) check(error, "read");
+  }
+
+ private:
+  HostStream stream_{1, 0};
+};
+
+}  // namespace
+
+std::unique_ptr<AudioOutput> open_host_output() { return std::make_unique<HostOutput>(); }
+
+std::unique_ptr<AudioInput> open_host_input() { return std::make_unique<HostInput>(); }
+
+}  // namespace ostrelws

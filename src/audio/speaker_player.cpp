@@ -1,0 +1,199 @@
+#include "audio/speaker_player.h"
+
+#include <array>
+
+#include <fmt/format.h>
+
+#include "audio/host_audio.h"
+#include "audio/lc3_codec.h"
+#include "audio/pcm16.h"
+#include "audio/pcm_frame.h"
+#include "audio/thread_name.h"
+#include "audio/wav_file_output.h"
+#include "protocol/debug_log.h"
+#include "protocol/util.h"
+
+namespace ostrelws {
+
+namespace {
+
+constexpr auto QUEUE_WAIT = std::chrono::milliseconds(100);
+constexpr auto STOP_WAIT = std::chrono::milliseconds(1000);
+
+}  // namespace
+
+void SpeakerPlayer::PlaybackRun::finish() {
+  {
+    std::lock_guard guard(mutex);
+    done = true;
+  }
+  ended.notify_all();
+}
+
+bool SpeakerPlayer::PlaybackRun::wait_done(std::chrono::milliseconds timeout) {
+  std::unique_lock guard(mutex);
+  return ended.wait_for(guard, timeout, [this] { return done.load(); });
+}
+
+SpeakerPlayer::SpeakerPlayer(AudioRoute output) : route_(std::move(output)) {}
+
+SpeakerPlayer::~SpeakerPlayer() {
+  stop();
+  stop_all_sounds();
+  std::vector<std::shared_ptr<SoundFeed>> feeds;
+  {
+    std::lock_guard guard(lock_);
+    feeds.swap(feeds_);
+  }
+  for (const auto& feed : feeds) feed->thread.join();
+  for (const auto& run : retired_) run->thread.join();
+}
+
+bool SpeakerPlayer::is_playing(double window_s) const {
+  return enabled_ && monotonic_s() - last_play_time_ < window_s;
+}
+
+bool SpeakerPlayer::running() const { return enabled_ && run_ && !run_->done; }
+
+void SpeakerPlayer::start(int volume) {
+  set_volume(volume);
+  if (running()) return;
+  retire_run();
+  enabled_ = true;
+  frames_played_ = 0;
+  frames_.clear();
+  run_ = std::make_shared<PlaybackRun>();
+  run_->thread = std::thread([this, run = run_] { playback(*run); });
+  _dlog(fmt::format("SPEAKER_START volume={}", volume_.load()));
+}
+
+void SpeakerPlayer::set_volume(int volume) { volume_ = std::clamp(volume, 0, 100); }
+
+void SpeakerPlayer::play(ByteView frame) {
+  if (!enabled_ || frame.empty()) return;
+  frames_.push_dropping_oldest(Bytes(frame.begin(), frame.end()));
+}
+
+void SpeakerPlayer::reset() {
+  frames_.clear();
+  farend_.clear();
+  level_ = 0.0;
+}
+
+void SpeakerPlayer::stop() {
+  if (!enabled_ && !run_) return;
+  enabled_ = false;
+  if (run_) run_->stop = true;
+  frames_.clear();
+  frames_.try_push(std::nullopt);
+  retire_run();
+  level_ = 0.0;
+  stop_all_sounds();
+  _dlog(fmt::format("SPEAKER_STOP frames={}", frames_played_.load()));
+}
+
+void SpeakerPlayer::retire_run() {
+  if (!run_) return;
+  if (run_->wait_done(STOP_WAIT)) {
+    run_->thread.join();
+  } else {
+    retired_.push_back(run_);
+  }
+  run_.reset();
+}
+
+void SpeakerPlayer::enable_farend_capture(bool on) {
+  farend_capture_ = on;
+  if (!on) farend_.clear();
+}
+
+std::optional<Bytes> SpeakerPlayer::get_farend_block() { return farend_.try_pop(); }
+
+std::shared_ptr<AudioOutput> SpeakerPlayer::open_output() {
+  switch (route_.kind) {
+    case AudioRoute::Kind::file: {
+      std::lock_guard guard(file_mutex_);
+      if (!file_output_) {
+        try {
+          file_output_ = std::make_shared<WavFileOutput>(route_.file);
+        } catch (const std::exception& e) {
+          _dlog(fmt::format("SPEAKER: cannot write speaker file {} ({}); frames are dropped silently",
+                            route_.file.string(), e.what()));
+        }
+      }
+      return file_output_;
+    }
+    case AudioRoute::Kind::host:
+      try {
+        return open_host_output();
+      } catch (const AudioLibraryError& e) {
+        _dlog(fmt::format("SPEAKER: host audio unavailable ({}); frames are discarded. Install PortAudio "
+                          "(e.g. 'sudo apt install libportaudio2') for speaker output",
+                          e.what()));
+      } catch (const std::exception& e) {
+        _dlog(fmt::format("SPEAKER: audio output failed to open ({}); frames are dropped silently", e.what()));
+      }
+      return nullptr;
+    case AudioRoute::Kind::none:
+      _dlog("SPEAKER: no audio output; frames are dropped silently");
+      return nullptr;
+  }
+  return nullptr;
+}
+
+void SpeakerPlayer::playback(PlaybackRun& run) {
+  set_thread_name("SpeakerPlayer");
+  try {
+    Lc3Decoder decoder;
+    if (const std::shared_ptr<AudioOutput> output = open_output()) {
+      play_frames(run, decoder, *output);
+    } else {
+      discard_frames(run);
+    }
+  } catch (const std::exception& e) {
+    _dlog(fmt::format("Speaker loop error: {}", e.what()));
+  }
+  run.finish();
+}
+
+void SpeakerPlayer::play_frames(const PlaybackRun& run, Lc3Decoder& decoder, AudioOutput& output) {
+  std::array<int16_t, SPEAKER_FRAME_SAMPLES> pcm{};
+  double last_log = monotonic_s();
+  while (!run.stop) {
+    std::optional<std::optional<Bytes>> item = frames_.pop_for(QUEUE_WAIT);
+    if (!item) continue;
+    if (!*item) break;
+    try {
+      decoder.decode(**item, pcm);
+    } catch (const std::exception& e) {
+      _dlog(fmt::format("SPEAKER: LC3 decode error: {}", e.what()));
+      continue;
+    }
+    apply_volume(pcm, volume_);
+    if (farend_capture_) farend_.push_dropping_oldest(samples_to_pcm(pcm));
+    level_ = smooth_level(level_, frame_rms(pcm));
+    try {
+      output.write(pcm);
+    } catch (const std::exception& e) {
+      _dlog(fmt::format("SPEAKER: output write failed ({}); playback ends", e.what()));
+      break;
+    }
+    ++frames_played_;
+    const double now = monotonic_s();
+    last_play_time_ = now;
+    if (now - last_log >= 1.0) {
+      last_log = now;
+      _dlog(fmt::format("SPEAKER: played {} frames (vol={} level={:.3f} queue={})", frames_played_.load(),
+                        volume_.load(), level_.load(), frames_.size()));
+    }
+  }
+}
+
+void SpeakerPlayer::discard_frames(const PlaybackRun& run) {
+  while (!run.stop) {
+    std::optional<std::optional<Bytes>> item = frames_.pop_for(QUEUE_WAIT);
+    if (item && !*item) break;
+  }
+}
+
+}  // namespace ostrelws

@@ -1,0 +1,128 @@
+#pragma once
+// The glasses' speaker for one phone connection: LC3 frames streamed by the phone or fed
+// from cached sounds are decoded and played at real-time pace on one playback thread,
+// metered for the dashboard and, while the microphone's echo canceller asks, handed to it
+// as the far-end reference. Without an output it accepts and discards frames.
+//
+// All calls come from the event loop and never wait on the device; `stop` waits at most
+// 1 s for the playback thread.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "audio/audio_device.h"
+#include "audio/bounded_queue.h"
+#include "protocol/bytes.h"
+
+namespace ostrelws {
+
+inline constexpr int SPEAKER_SR = 16000;
+inline constexpr int SPEAKER_FRAME_SAMPLES = 160;
+inline constexpr int SPEAKER_FRAME_BYTES = 320;
+inline constexpr int SPEAKER_FRAME_US = 10000;
+// Frames in the play queue and in the far-end queue: 2 s of audio each.
+inline constexpr std::size_t MAX_QUEUE_FRAMES = 200;
+inline constexpr double SPEAKER_PLAYING_WINDOW_S = 0.25;
+
+class Lc3Decoder;
+
+class SpeakerPlayer {
+ public:
+  // Plays into `output`; when that cannot be opened, frames are discarded.
+  explicit SpeakerPlayer(AudioRoute output);
+  ~SpeakerPlayer();
+  SpeakerPlayer(const SpeakerPlayer&) = delete;
+  SpeakerPlayer& operator=(const SpeakerPlayer&) = delete;
+
+  bool enabled() const { return enabled_; }
+  int volume() const { return volume_; }
+  double level() const { return level_; }
+  int64_t frames_played() const { return frames_played_; }
+  // Enabled, and a frame went to the device less than `window_s` ago: the echo gate.
+  bool is_playing(double window_s = SPEAKER_PLAYING_WINDOW_S) const;
+
+  // Sets the volume and, unless it plays already, switches on with a new playback thread.
+  void start(int volume);
+  // Clamped to 0..100.
+  void set_volume(int volume);
+  // Queues one LC3 frame while enabled; a full queue loses its oldest frame.
+  void play(ByteView frame);
+  // The phone's stream reset: both queues emptied, level 0.
+  void reset();
+  void stop();
+
+  // While on, every played frame (after volume) is kept for the echo canceller; switching
+  // off forgets the kept ones.
+  void enable_farend_capture(bool on);
+  // The oldest kept frame (320 bytes), or none.
+  std::optional<Bytes> get_farend_block();
+
+  // Plays a cached SOUND resource on `slot`, replacing what that slot played, starting the
+  // speaker when it is off. Frames are fed without loss, waiting for room in the queue.
+  void play_sound_resource(int slot, ByteView data, bool repeat = false, int offset_ms = 0, int duration_ms = 0);
+  void stop_sound_slot(int slot);
+  void stop_all_sounds();
+
+ private:
+  // One playback thread: its own stop flag, so a thread that outlives `stop` never
+  // resumes when the speaker starts again.
+  struct PlaybackRun {
+    std::atomic<bool> stop{false};
+    std::atomic<bool> done{false};
+    std::mutex mutex;
+    std::condition_variable ended;
+    std::thread thread;
+
+    void finish();
+    bool wait_done(std::chrono::milliseconds timeout);
+  };
+
+  // One feeder thread of a cached sound, bound to the playback thread it feeds.
+  struct SoundFeed {
+    std::shared_ptr<std::atomic<bool>> stop;  // the slot's stop event
+    std::shared_ptr<PlaybackRun> run;
+    std::atomic<bool> done{false};
+    std::thread thread;
+  };
+
+  bool running() const;
+  void playback(PlaybackRun& run);
+  // The device for one run of the playback thread, or none (logged) to discard frames.
+  std::shared_ptr<AudioOutput> open_output();
+  void play_frames(const PlaybackRun& run, Lc3Decoder& decoder, AudioOutput& output);
+  void discard_frames(const PlaybackRun& run);
+  // Ends this run's wait on the thread, keeping a thread that outlived it for the destructor.
+  void retire_run();
+  void feed_sound(int slot, const std::vector<Bytes>& frames, bool repeat, SoundFeed& feed);
+  // Joins the feeder threads that ended; the caller holds `lock_`.
+  void join_finished_feeds();
+
+  const AudioRoute route_;
+  std::atomic<bool> enabled_{false};
+  std::atomic<int> volume_{80};
+  std::atomic<double> level_{0.0};
+  std::atomic<int64_t> frames_played_{0};
+  std::atomic<double> last_play_time_{0.0};  // monotonic seconds
+  BoundedQueue<std::optional<Bytes>> frames_{MAX_QUEUE_FRAMES};  // none: the stop marker
+  std::atomic<bool> farend_capture_{false};
+  BoundedQueue<Bytes> farend_{MAX_QUEUE_FRAMES};
+
+  std::shared_ptr<PlaybackRun> run_;                   // the current playback thread
+  std::vector<std::shared_ptr<PlaybackRun>> retired_;  // threads that outlived stop's wait
+  std::mutex file_mutex_;
+  std::shared_ptr<AudioOutput> file_output_;  // a speaker file stays open across runs
+
+  std::mutex lock_;  // guards the two below
+  std::map<int, std::shared_ptr<std::atomic<bool>>> slot_stops_;
+  std::vector<std::shared_ptr<SoundFeed>> feeds_;
+};
+
+}  // namespace ostrelws
