@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "audio/speaker_commands.h"
 #include "protocol/debug_log.h"
 #include "protocol/vocabulary.h"
 #include "scene/scene.h"
@@ -12,30 +13,10 @@ namespace ostrelws {
 
 namespace {
 
-// Keys of the one-time notes for events that are not device enables.
-constexpr int NOTE_SPEAKER_AUDIO = -1;
-constexpr int NOTE_PLAY_SOUND = -2;
-
-const char* device_name(int device_type) {
-  switch (device_type) {
-    case DEV_TYPE_CAMERA:
-      return "CAMERA";
-    case DEV_TYPE_MIC0:
-      return "MIC0";
-    case DEV_TYPE_MIC1:
-      return "MIC1";
-    case DEV_TYPE_SPEAKER:
-      return "SPEAKER";
-    case DEV_TYPE_QUAT:
-      return "QUAT";
-    case DEV_TYPE_EYETRACKER:
-      return "EYETRACKER";
-    default:
-      return "?";
-  }
+// A file named on the command line, else the host's default device.
+AudioRoute audio_route(const std::filesystem::path& file) {
+  return file.empty() ? AudioRoute::host_default() : AudioRoute::wav_file(file);
 }
-
-bool is_emulated_device(int device_type) { return device_name(device_type)[0] != '?'; }
 
 }  // namespace
 
@@ -44,19 +25,17 @@ ConnectionDevices::ConnectionDevices(AppState& app, link::PacketSink& sink, link
     : app_(app),
       orientation_(StreamLink{app.scene, sink, connection, loop, app.activity}),
       gaze_(StreamLink{app.scene, sink, connection, loop, app.activity}),
-      camera_(app, sink, connection, loop, workers, orientation_) {
+      camera_(app, sink, connection, loop, workers, orientation_),
+      speaker_(audio_route(app.devices.speaker_file)),
+      microphone_(app, sink, connection, loop, workers, speaker_, audio_route(app.devices.mic_file)) {
   LocalDeviceStops& stops = app_.viewer.local_stops;
   stops.owner = this;
   stops.local_cam_stop = [this] { camera_.stop_stream(); };
-}
-
-void ConnectionDevices::note_not_emulated(int kind, const char* what) {
-  if (!noted_.insert(kind).second) return;
-  _dlog(fmt::format("DEVICES: {} is not emulated yet (ignored)", what));
+  stops.local_mic_stop = [this] { microphone_.stop(); };
 }
 
 boost::asio::awaitable<void> ConnectionDevices::handle(const EvEnableDevice& ev) {
-  if (stopped_ || !is_emulated_device(ev.device_type)) co_return;
+  if (stopped_) co_return;
   const bool on = ev.enable == 1;
   switch (ev.device_type) {
     case DEV_TYPE_QUAT:
@@ -77,8 +56,15 @@ boost::asio::awaitable<void> ConnectionDevices::handle(const EvEnableDevice& ev)
     case DEV_TYPE_CAMERA:
       co_await camera_.on_enable(ev.enable, ev.value);
       break;
+    case DEV_TYPE_MIC0:
+    case DEV_TYPE_MIC1:
+      microphone_.on_enable(ev.device_type, ev.enable, ev.value);
+      break;
+    case DEV_TYPE_SPEAKER:
+      on_speaker_enable(speaker_, app_.scene, ev);
+      break;
     default:
-      note_not_emulated(ev.device_type, device_name(ev.device_type));
+      break;
   }
 }
 
@@ -87,23 +73,14 @@ boost::asio::awaitable<void> ConnectionDevices::handle(const EvSnapshot& ev) {
   co_await camera_.on_snapshot(ev.request);
 }
 
-boost::asio::awaitable<void> ConnectionDevices::handle(const EvSpeakerAudio&) {
+boost::asio::awaitable<void> ConnectionDevices::handle(const EvSpeakerAudio& ev) {
   if (stopped_) co_return;
-  note_not_emulated(NOTE_SPEAKER_AUDIO, "speaker audio");
+  on_speaker_audio(speaker_, app_.scene, ev);
 }
 
 boost::asio::awaitable<void> ConnectionDevices::handle(const EvPlaySound& ev) {
-  if (stopped_ || (ev.flags & SOUND_FLAG_STOP)) co_return;
-  bool cached = false;
-  {
-    std::lock_guard lock(app_.scene.lock);
-    cached = app_.scene._cache_sounds.count(ev.slot) > 0;
-  }
-  if (!cached) {
-    _dlog(fmt::format("PLAY_SOUND slot={}: no cached sound resource for this slot (ignored)", ev.slot));
-    co_return;
-  }
-  note_not_emulated(NOTE_PLAY_SOUND, "PLAY_SOUND playback");
+  if (stopped_) co_return;
+  on_play_sound(speaker_, app_.scene, ev);
 }
 
 void ConnectionDevices::stop() {
@@ -113,6 +90,8 @@ void ConnectionDevices::stop() {
   orientation_.stop();
   gaze_.stop();
   camera_.stop();
+  microphone_.stop();
+  speaker_.stop();
 }
 
 }  // namespace ostrelws

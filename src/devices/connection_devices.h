@@ -3,13 +3,13 @@
 // the speaker and the orientation and gaze streams. The connection creates it when its
 // link starts, hands it its device events in order and stops it at teardown; it answers
 // only through the connection's PacketSink.
-#include <set>
-
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/thread_pool.hpp>
 
 #include "app/app_state.h"
+#include "audio/microphone_uplink.h"
+#include "audio/speaker_player.h"
 #include "camera/camera_device.h"
 #include "link/connection_state.h"
 #include "link/packet_sink.h"
@@ -34,15 +34,13 @@ class ConnectionDevices {
   void stop();
 
  private:
-  // One line per kind of event the first time it arrives, not one per frame.
-  void note_not_emulated(int kind, const char* what);
-
   AppState& app_;
   OrientationStream orientation_;
   GazeStream gaze_;
   CameraDevice camera_;  // after the orientation stream, which it starts
+  SpeakerPlayer speaker_;
+  MicrophoneUplink microphone_;  // after the speaker, its echo reference
   bool stopped_ = false;
-  std::set<int> noted_;
 };
 
 }  // namespace ostrelws

@@ -1,9 +1,7 @@
-// The connection's device object for the devices not emulated yet: it names each kind of
-// event it cannot act on once, keeps the missing-sound warning, sends nothing, and goes
-// quiet once stopped.
+// The connection's device object: what it publishes for a viewer, and that it goes quiet
+// once stopped. The devices themselves are tested in their own rooms and on the live link.
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -61,41 +59,20 @@ struct Devices {
   }
 };
 
-TEST(ConnectionDevices, NamesEachDeviceItCannotEmulateYetOnce) {
+// A viewer stops the current connection's camera and microphone through these; once the
+// connection has ended they must not point at it any more.
+TEST(ConnectionDevices, PublishesItsLocalStopsUntilItEnds) {
   Devices d;
-  test::LogCapture log;
-  for (int pass = 0; pass < 2; ++pass) {
-    for (int device : {DEV_TYPE_MIC0, DEV_TYPE_MIC1, DEV_TYPE_SPEAKER, DEV_TYPE_AMBIENT, DEV_TYPE_AUTO_BRIGHTNESS}) {
-      d.handle(EvEnableDevice{device, 1, 0});
-    }
-    d.handle(EvSpeakerAudio{Bytes(40, 0)});
-  }
-  EXPECT_EQ(log.lines, (std::vector<std::string>{
-                           "DEVICES: MIC0 is not emulated yet (ignored)",
-                           "DEVICES: MIC1 is not emulated yet (ignored)",
-                           "DEVICES: SPEAKER is not emulated yet (ignored)",
-                           "DEVICES: speaker audio is not emulated yet (ignored)",
-                       }));
-  EXPECT_EQ(d.sink.sent, 0);
-}
-
-TEST(ConnectionDevices, PlaySoundWarnsAboutAnEmptySlot) {
-  Devices d;
-  {
-    std::lock_guard lock(d.app.scene.lock);
-    d.app.scene._cache_sounds[2] = Bytes{1, 2, 3};
-  }
-  test::LogCapture log;
-  d.handle(EvPlaySound{5, SOUND_FLAG_PLAY, 0, 0});
-  d.handle(EvPlaySound{5, SOUND_FLAG_STOP, 0, 0});
-  d.handle(EvPlaySound{2, SOUND_FLAG_PLAY, 0, 0});
-  d.handle(EvPlaySound{2, SOUND_FLAG_REPEAT, 0, 0});
-  d.handle(EvPlaySound{5, SOUND_FLAG_REPEAT, 0, 0});
-  EXPECT_EQ(log.lines, (std::vector<std::string>{
-                           "PLAY_SOUND slot=5: no cached sound resource for this slot (ignored)",
-                           "DEVICES: PLAY_SOUND playback is not emulated yet (ignored)",
-                           "PLAY_SOUND slot=5: no cached sound resource for this slot (ignored)",
-                       }));
+  const LocalDeviceStops& stops = d.app.viewer.local_stops;
+  EXPECT_EQ(stops.owner, &d.devices);
+  ASSERT_TRUE(stops.local_cam_stop);
+  ASSERT_TRUE(stops.local_mic_stop);
+  stops.local_cam_stop();
+  stops.local_mic_stop();
+  d.devices.stop();
+  EXPECT_EQ(stops.owner, nullptr);
+  EXPECT_FALSE(stops.local_cam_stop);
+  EXPECT_FALSE(stops.local_mic_stop);
 }
 
 TEST(ConnectionDevices, StoppedDevicesIgnoreLateEvents) {
