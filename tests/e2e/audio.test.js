@@ -7,14 +7,12 @@ import { test, before, after, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { startSim, readSettings, makeWorkDir } from './lib/sim.js';
 import { connectPhone, waitGreeting } from './lib/phone.js';
 import * as P from './lib/protocol.js';
 import * as A from './lib/lc3.js';
 import { sleep, waitUntil } from './lib/util.js';
 
-const SENTENCE = path.join(path.dirname(fileURLToPath(import.meta.url)), 'fixtures', 'sentence_16k.wav');
 const SNR_FLOOR_DB = 8;
 
 let sim;
@@ -24,7 +22,7 @@ let speakerFile;
 before(async () => {
   work = makeWorkDir('ostrel-audio-');
   speakerFile = path.join(work, 'played.wav');
-  sim = await startSim({ args: ['--mic-file', SENTENCE, '--speaker-file', speakerFile] });
+  sim = await startSim({ args: ['--mic-file', A.SENTENCE, '--speaker-file', speakerFile] });
 });
 
 after(async () => {
@@ -90,7 +88,7 @@ describe('microphone uplink from a mic file', () => {
       assert.ok(packets.every((p) => p.size === 40 && p.data.length === 40), 'every frame 40 bytes (42 with opcode and length)');
 
       const decoded = A.decodeLc3(packets.map((p) => p.data), 32000, work);
-      const { snrDb, lag } = A.loopSnr(A.readWav(SENTENCE).samples, decoded);
+      const { snrDb, lag } = A.loopSnr(A.readWav(A.SENTENCE).samples, decoded);
       console.log(`mic file through the uplink: SNR ${snrDb.toFixed(1)} dB at lag ${lag} samples`);
       assert.ok(snrDb >= SNR_FLOOR_DB, `SNR ${snrDb.toFixed(1)} dB`);
     } finally {

@@ -9,6 +9,7 @@ import * as P from './lib/protocol.js';
 import { encodePng, decodePng, pixelAt } from './lib/png.js';
 import { barrier } from './lib/checks.js';
 import { waitUntil } from './lib/util.js';
+import { SENTENCE } from './lib/lc3.js';
 import { launchBrowser, openDashboard, elementPicture, waitForPixels, near } from './lib/browser.js';
 
 const HUD_W = 640;
@@ -93,7 +94,8 @@ const opsSince = (from) => phone.nonTicks({ from }).map((p) => p.op);
 
 before(async () => {
   // A camera index no machine has: the simulated camera shows its synthetic picture everywhere.
-  sim = await startSim({ env: { GLASSES_SIM_CAMERA_INDEX: 63 } });
+  // The microphone plays a spoken sentence, so its level moves on machines without one.
+  sim = await startSim({ env: { GLASSES_SIM_CAMERA_INDEX: 63 }, args: ['--mic-file', SENTENCE] });
   browser = await launchBrowser();
   ({ page, errors } = await openDashboard(browser, sim));
   phone = await connectPhone(sim);
@@ -327,6 +329,27 @@ describe('controls reach the phone', () => {
       await mirror.close();
     }
     await waitUntil(async () => !(await banner.isVisible()) && !(await battery.isDisabled()), { what: 'the controls unlocked' });
+  });
+
+  test('the audio panel sets the microphone gain and echo handling; the level meter follows the microphone', async () => {
+    await page.getByRole('heading', { name: 'Audio', exact: true }).click();
+    assert.equal(await page.locator('#audio-note').isHidden(), true, 'no "not available" note');
+    await page.getByLabel('Microphone gain').fill('2.5');
+    await waitUntil(async () => (await sim.getJson('/mic_gain')).body.micGain === 2.5, { what: 'the gain stored' });
+    assert.equal(await page.locator('#mic-gain-value').textContent(), '2.5×');
+    await page.getByLabel('Echo handling').selectOption('aec');
+    await waitUntil(async () => (await sim.getJson('/echo_mode')).body.echoMode === 'aec', { what: 'echo cancelling on' });
+
+    const meter = page.locator('#st-mic');
+    try {
+      await phone.send(P.enableDevice(P.DEV.MIC0, 1, 32));
+      await waitUntil(async () => (await meter.evaluate((m) => m.value)) > 0.01, { what: 'the microphone level moving', timeout: 10000 });
+    } finally {
+      await phone.send(P.enableDevice(P.DEV.MIC0, 0, 0));
+      await page.getByLabel('Echo handling').selectOption('off');
+      await page.getByLabel('Microphone gain').fill('1');
+      await page.getByRole('heading', { name: 'Audio', exact: true }).click();
+    }
   });
 
   test('battery level and charging reach the phone and the status panel', async () => {

@@ -4,6 +4,10 @@
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+/** A spoken sentence, 16 kHz mono 16-bit (espeak-ng, resampled with soxr). */
+export const SENTENCE = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', 'fixtures', 'sentence_16k.wav');
 
 export const SAMPLE_RATE = 16000;
 export const FRAME_SAMPLES = 160;
