@@ -1,5 +1,6 @@
 #include "audio/host_audio.h"
 
+#include <alsa/asoundlib.h>
 #include <portaudio.h>
 
 #include <mutex>
@@ -15,6 +16,16 @@ std::mutex& library_mutex() {
   return mutex;
 }
 
+// ALSA reports every device it probes and cannot find on standard error, at each open, which
+// buries the log on machines without sound; whether the default device opened is what counts
+// and is logged by the callers.
+void ignore_alsa_message(const char*, int, const char*, int, const char*, ...) {}
+
+void quiet_alsa_probing() {
+  static std::once_flag once;
+  std::call_once(once, [] { snd_lib_error_set_handler(&ignore_alsa_message); });
+}
+
 void check(PaError error, const char* what) {
   if (error != paNoError) throw std::runtime_error(std::string(what) + ": " + Pa_GetErrorText(error));
 }
@@ -24,6 +35,7 @@ class HostStream {
  public:
   HostStream(int input_channels, int output_channels) {
     std::lock_guard lock(library_mutex());
+    quiet_alsa_probing();
     const PaError init = Pa_Initialize();
     if (init != paNoError) throw AudioLibraryError(std::string("PortAudio: ") + Pa_GetErrorText(init));
     try {

@@ -194,8 +194,8 @@ describe('sensor streams', () => {
       assert.equal(reply.body.status, 'ok');
       const point = await phone.waitPacket('SENSOR_EVENT', { from: blinkFrom, where: (p) => p.dev === P.DEV.EYETRACKER });
       assert.ok(Math.abs(point.x - 320) < 1 && Math.abs(point.y - 200) < 1, `gaze at ${point.x}, ${point.y}`);
-      const shut = await phone.waitPacket('DOWNLOAD_EYE', { from: blinkFrom });
-      assert.ok(shut.data.readFloatLE(1) < 0, 'eye shut during the blink');
+      // The blink lasts 0.25 s: a vector or two on the way when it began may still show the eye open.
+      await phone.waitPacket('DOWNLOAD_EYE', { from: blinkFrom, where: (p) => p.data.readFloatLE(1) < 0, timeout: 1000, what: 'the eye shut' });
       await waitUntil(() => phone.packetsOf('DOWNLOAD_EYE', { from: blinkFrom }).some((p) => p.data.readFloatLE(1) > 0),
         { what: 'the eye open again after the blink' });
     } finally {
