@@ -1,5 +1,7 @@
 #include "recording/command_logger.h"
 
+#include <fmt/format.h>
+
 #include "protocol/debug_log.h"
 #include "protocol/util.h"
 #include "protocol/vocabulary.h"
@@ -8,6 +10,7 @@
 
 namespace ostrelws {
 namespace fs = std::filesystem;
+
 
 CommandLogger::CommandLogger(fs::path dir) : dir_(std::move(dir)) {
   std::error_code ec;
@@ -33,20 +36,29 @@ std::string CommandLogger::start_locked() {
   std::error_code ec;
   fs::create_directories(dir_, ec);
   // Two sessions started within one millisecond would share a name, and the second
-  // would truncate the first; the stamp moves on until the name is free.
-  auto start = std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
+  // would truncate the first; the stamp moves on until the name is free. It never goes
+  // back, so files rolled over in quick succession still sort in the order written.
+  auto start = std::max(std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now()),
+                        last_start_ + std::chrono::milliseconds(1));
   std::string name = session_file_name(start);
-  while (fs::exists(dir_ / name, ec) || (current_name_ && name == *current_name_)) {
+  while (fs::exists(dir_ / name, ec)) {
     start += std::chrono::milliseconds(1);
     name = session_file_name(start);
   }
+  last_start_ = start;
   current_name_ = name;
   manual_stop_ = false;
+  written_ = 0;
   file_ = std::fopen((dir_ / name).c_str(), "wb");
   open_failed_ = file_ == nullptr;
   if (open_failed_) _dlog("❌ Command log could not be created: " + (dir_ / name).string());
   file_open_ = file_ != nullptr;
   return name;
+}
+
+void CommandLogger::set_size_cap(uint64_t bytes) {
+  std::lock_guard lock(mutex_);
+  size_cap_ = bytes;
 }
 
 void CommandLogger::stop_session() {
@@ -78,8 +90,15 @@ void CommandLogger::log_command(int opcode, ByteView command, double decode_ts, 
       format_log_line({idx_, now, decode_ts > 0.0 ? decode_ts : now, opcode, is_zlib, pkt_id}, command);
   ++idx_;
   // A failed write costs this line only; the session goes on.
-  std::fwrite(text.data(), 1, text.size(), file_);
+  written_ += std::fwrite(text.data(), 1, text.size(), file_);
   std::fflush(file_);
+  // A session that runs all day must not fill the disk: the clean-up of old files at each
+  // start bounds the folder once a file is bounded too.
+  if (size_cap_ > 0 && written_ >= size_cap_) {
+    const std::string closed = current_name_.value_or("");
+    const std::string next = start_locked();
+    _dlog(fmt::format("Command log {} reached {} MiB; the session goes on in {}", closed, size_cap_ >> 20, next));
+  }
 }
 
 std::optional<std::string> CommandLogger::get_current_log_file() const {

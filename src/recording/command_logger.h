@@ -2,6 +2,7 @@
 // The recorder of the phone's commands: one JSON line per command, flushed as it is
 // written, into a new file per session in the log folder (created with the logger).
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -13,6 +14,8 @@
 #include "recording/log_names.h"
 
 namespace ostrelws {
+
+inline constexpr uint64_t DEFAULT_LOG_MAX_BYTES = 64ull << 20;
 
 class CommandLogger : public CommandLogSink {
  public:
@@ -27,6 +30,10 @@ class CommandLogger : public CommandLogSink {
   void stop_session();
   // Closes the file; the first command logged afterwards starts a new one.
   void close();
+
+  // A file that reaches `bytes` is closed and the session goes on in a new file, the command
+  // index running on; 0: no cap.
+  void set_size_cap(uint64_t bytes);
 
   // Called by the interpreter with the scene lock held: the lock order is scene, then this.
   void log_command(int opcode, ByteView command, double decode_ts, bool is_zlib, int pkt_id) override;
@@ -52,7 +59,10 @@ class CommandLogger : public CommandLogSink {
   std::FILE* file_ = nullptr;
   std::atomic<bool> file_open_{false};
   std::optional<std::string> current_name_;
+  std::chrono::sys_time<std::chrono::milliseconds> last_start_{};
   int64_t idx_ = 0;
+  uint64_t written_ = 0;  // bytes in the open file
+  uint64_t size_cap_ = DEFAULT_LOG_MAX_BYTES;
   bool manual_stop_ = false;
   bool open_failed_ = false;
 };

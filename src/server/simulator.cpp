@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include <boost/asio/bind_cancellation_slot.hpp>
@@ -20,6 +21,7 @@
 #include "app/command_line.h"
 #include "app/link_config.h"
 #include "app/local_addresses.h"
+#include "app/log_size_cap.h"
 #include "app/run_command.h"
 #include "app/settings_store.h"
 #include "camera/media_access.h"
@@ -139,6 +141,9 @@ int run_simulator(int argc, const char* const* argv) {
 
   request_macos_media_access();
   load_cache(app.scene);
+  std::string cap_warning;
+  app.command_logger.set_size_cap(log_size_cap_from(std::getenv("GLASSES_SIM_LOG_MAX_MB"), &cap_warning));
+  if (!cap_warning.empty()) say(cap_warning);
   // Every phone session is recorded from the start.
   app.command_logger.start_session();
   app.replay.replay_manager.start();

@@ -224,6 +224,34 @@ TEST(CommandLogger, NewSessionCleansUpOldUnprotectedFiles) {
   EXPECT_EQ(rec.file_count(), 23u);
 }
 
+// An all-day session: each file stops near the cap and the next one goes on with the next
+// index, so the kept files read in name order hold the newest commands without a gap.
+TEST(CommandLogger, AFileAtItsSizeCapRollsOverWithoutLosingACommand) {
+  Recorder rec;
+  constexpr uint64_t CAP = 2048;
+  rec.logger.set_size_cap(CAP);
+  const std::string first = rec.logger.start_session();
+  rec.feed(add_object(OBJ_TYPE_RECT, 5, 0));
+  constexpr int MOVES = 400;
+  for (int i = 0; i < MOVES; ++i) rec.feed(set_xy(5, i, i));
+
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(LOG_DIR)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names.size(), 21u) << "the 20 newest finished files and the one being written";
+  EXPECT_FALSE(fs::exists(rec.path(first))) << "the oldest rolled files are cleaned up";
+  EXPECT_EQ(names.back(), rec.current());
+  int64_t expected = -1;
+  for (const std::string& name : names) {
+    EXPECT_LT(fs::file_size(rec.path(name)), CAP + 400) << name;
+    for (const Line& line : rec.lines(name)) {
+      if (expected >= 0) EXPECT_EQ(line["idx"], expected) << name;
+      expected = line["idx"].get<int64_t>() + 1;
+    }
+  }
+  EXPECT_EQ(expected, MOVES + 1) << "the newest command is the last line";
+}
+
 TEST(CommandLogger, AFolderThatCannotBeWrittenIsReportedOnce) {
   test::TempCwd cwd;
   std::ofstream("not_a_folder") << "x";
