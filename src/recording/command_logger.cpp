@@ -1,5 +1,11 @@
 #include "recording/command_logger.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include <fmt/format.h>
 
 #include "protocol/debug_log.h"
@@ -20,8 +26,8 @@ CommandLogger::CommandLogger(fs::path dir) : dir_(std::move(dir)) {
 CommandLogger::~CommandLogger() { close_file(); }
 
 void CommandLogger::close_file() {
-  if (file_) std::fclose(file_);
-  file_ = nullptr;
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
   file_open_ = false;
 }
 
@@ -49,10 +55,10 @@ std::string CommandLogger::start_locked() {
   current_name_ = name;
   manual_stop_ = false;
   written_ = 0;
-  file_ = std::fopen((dir_ / name).c_str(), "wb");
-  open_failed_ = file_ == nullptr;
+  fd_ = ::open((dir_ / name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  open_failed_ = fd_ < 0;
   if (open_failed_) _dlog("❌ Command log could not be created: " + (dir_ / name).string());
-  file_open_ = file_ != nullptr;
+  file_open_ = fd_ >= 0;
   return name;
 }
 
@@ -79,19 +85,17 @@ void CommandLogger::log_command(int opcode, ByteView command, double decode_ts, 
   // be replaced by a second one.
   // After a failed open only an explicit start tries again, so an unwritable folder
   // costs one message rather than a folder scan and a message per command.
-  if (!was_open && !file_) {
+  if (!was_open && fd_ < 0) {
     if (manual_stop_ || open_failed_) return;
     start_locked();
   }
   if (opcode == OUT_OPCODE_SYSTEM_INFO || opcode == OUT_OPCODE_ZLIB) return;
-  if (!file_) return;
+  if (fd_ < 0) return;
   const double now = wall_time_s();
   const std::string text =
       format_log_line({idx_, now, decode_ts > 0.0 ? decode_ts : now, opcode, is_zlib, pkt_id}, command);
   ++idx_;
-  // A failed write costs this line only; the session goes on.
-  written_ += std::fwrite(text.data(), 1, text.size(), file_);
-  std::fflush(file_);
+  append_line(text);
   // A session that runs all day must not fill the disk: the clean-up of old files at each
   // start bounds the folder once a file is bounded too.
   if (size_cap_ > 0 && written_ >= size_cap_) {
@@ -101,15 +105,49 @@ void CommandLogger::log_command(int opcode, ByteView command, double decode_ts, 
   }
 }
 
+void CommandLogger::append_line(const std::string& text) {
+  std::size_t done = 0;
+  int error = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      error = n < 0 ? errno : ENOSPC;
+      break;
+    }
+  }
+  const std::string name = current_name_.value_or("");
+  if (done == text.size()) {
+    written_ += done;
+    if (unwritten_ > 0) {
+      _dlog(fmt::format("Command log {}: writing again ({} commands were not recorded)", name, unwritten_));
+    }
+    unwritten_ = 0;
+    return;
+  }
+  if (done > 0 && (::ftruncate(fd_, static_cast<off_t>(written_)) != 0 ||
+                   ::lseek(fd_, static_cast<off_t>(written_), SEEK_SET) < 0)) {
+    _dlog(fmt::format("Command log {}: a cut line could not be taken back ({})", name, std::strerror(errno)));
+  }
+  if (unwritten_ == 0) {
+    _dlog(fmt::format("❌ Command log {}: writing failed ({}); commands are not recorded until it works again", name,
+                      std::strerror(error)));
+  }
+  ++unwritten_;
+}
+
 std::optional<std::string> CommandLogger::get_current_log_file() const {
   std::lock_guard lock(mutex_);
   // The last name is kept after a stop only to keep the next stamp unique.
-  if (!file_) return std::nullopt;
+  if (fd_ < 0) return std::nullopt;
   return current_name_;
 }
 
 bool CommandLogger::is_open_file(const std::string& name) const {
-  return file_ && current_name_ && *current_name_ == name;
+  return fd_ >= 0 && current_name_ && *current_name_ == name;
 }
 
 bool CommandLogger::rename_log(const std::string& old_name, const std::string& new_name) {

@@ -4,7 +4,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -52,16 +51,20 @@ class CommandLogger : public CommandLogSink {
  private:
   std::string start_locked();
   void close_file();
+  // One whole line or nothing: a write cut short (a full disk) is taken back, so the file
+  // never holds half a line; the first failure and the recovery are logged once each.
+  void append_line(const std::string& text);
   bool is_open_file(const std::string& name) const;
 
   const std::filesystem::path dir_;
   mutable std::mutex mutex_;
-  std::FILE* file_ = nullptr;
+  int fd_ = -1;
   std::atomic<bool> file_open_{false};
   std::optional<std::string> current_name_;
   std::chrono::sys_time<std::chrono::milliseconds> last_start_{};
   int64_t idx_ = 0;
   uint64_t written_ = 0;  // bytes in the open file
+  int64_t unwritten_ = 0;  // commands not recorded since writing began to fail
   uint64_t size_cap_ = DEFAULT_LOG_MAX_BYTES;
   bool manual_stop_ = false;
   bool open_failed_ = false;
