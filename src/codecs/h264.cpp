@@ -1,4 +1,4 @@
-#include "scene/h264.h"
+#include "codecs/h264.h"
 
 #include <algorithm>
 

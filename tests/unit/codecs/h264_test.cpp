@@ -9,7 +9,7 @@
 
 #include "fixtures/four_slice_gop5.h"
 #include "protocol/util.h"
-#include "scene/h264.h"
+#include "codecs/h264.h"
 
 namespace ostrelws {
 namespace {
