@@ -44,6 +44,11 @@ struct H264Decoder::State {
   // that ends inside a picture would be finished (and concealed) as it stands.
   Bytes unit;
   bool unit_has_slice = false;
+  // Where the slices of the last whole picture began. An encoder cuts every picture the
+  // same way, so once the gathered picture has slices starting at each of these places
+  // (in order) it is whole, and need not wait for the next picture to begin.
+  std::vector<uint32_t> layout;
+  std::vector<uint32_t> gathered;
 
   ~State() {
     av_packet_free(&packet);
@@ -56,6 +61,7 @@ struct H264Decoder::State {
     waiting_for_idr = true;
     unit.clear();
     unit_has_slice = false;
+    gathered.clear();
   }
 
   // The gathered access unit as one packet, stamped with its picture's number.
@@ -68,6 +74,7 @@ struct H264Decoder::State {
     packet->pts = pictures - 1;
     unit.clear();
     unit_has_slice = false;
+    gathered.clear();
     send(packet, out);
     av_packet_unref(packet);
   }
@@ -132,7 +139,10 @@ std::vector<DecodedPicture> H264Decoder::feed(ByteView payload) {
     if (!s.alive) break;
     const bool slice = is_slice(nal.type);
     const bool opens_picture = slice && is_first_slice_of_frame(payload, nal.start);
-    if (s.unit_has_slice && (opens_picture || opens_access_unit(nal.type))) s.send_unit(out);
+    if (s.unit_has_slice && (opens_picture || opens_access_unit(nal.type))) {
+      s.layout = s.gathered;
+      s.send_unit(out);
+    }
     if (opens_picture) {
       ++s.pictures;
       if (nal.type == NAL_SLICE_IDR) s.waiting_for_idr = false;
@@ -140,7 +150,10 @@ std::vector<DecodedPicture> H264Decoder::feed(ByteView payload) {
     if (slice && s.waiting_for_idr) continue;
     s.unit.insert(s.unit.end(), payload.begin() + static_cast<std::ptrdiff_t>(nal.start),
                   payload.begin() + static_cast<std::ptrdiff_t>(nal.end));
-    s.unit_has_slice = s.unit_has_slice || slice;
+    if (!slice) continue;
+    s.unit_has_slice = true;
+    s.gathered.push_back(first_mb_in_slice(payload, nal.start, nal.end).value_or(UINT32_MAX));
+    if (s.gathered == s.layout) s.send_unit(out);
   }
   return out;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // Decoding one H.264 Annex-B stream in process with libavcodec, fed as it arrives.
-// Only whole pictures come out, in order: a picture is decoded once the stream has
-// moved past it (the next picture or parameter sets begin), and nothing comes out
-// before the first IDR picture or between a decoding error and the next IDR picture.
+// Only whole pictures come out, in order: a picture is decoded once its slices cover
+// what the previous picture's slices covered, or else once the stream has moved past it
+// (the next picture or parameter sets begin). Nothing comes out before the first IDR
+// picture or between a decoding error and the next IDR picture.
 #include <cstdint>
 #include <memory>
 #include <optional>

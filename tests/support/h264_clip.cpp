@@ -1,5 +1,9 @@
 #include "h264_clip.h"
 
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -47,6 +51,15 @@ H264Clip make_h264_clip(const std::filesystem::path& dir, int width, int height,
                                  rgb.begin() + static_cast<std::ptrdiff_t>(at + frame_bytes));
   }
   return clip;
+}
+
+Bytes png_as_rgb(const std::string& png) {
+  const cv::Mat encoded(1, static_cast<int>(png.size()), CV_8UC1, const_cast<char*>(png.data()));
+  cv::Mat bgr = cv::imdecode(encoded, cv::IMREAD_COLOR);
+  if (bgr.empty()) return {};
+  cv::Mat rgb;
+  cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
+  return Bytes(rgb.data, rgb.data + rgb.total() * 3);
 }
 
 double mean_abs_diff(const Bytes& a, const Bytes& b) {

@@ -24,6 +24,9 @@ bool have_ffmpeg();
 // `dir`. Throws std::runtime_error when ffmpeg fails.
 H264Clip make_h264_clip(const std::filesystem::path& dir, int width, int height, int frames, int gop);
 
+// A PNG's pixels as width x height x 3 bytes, R G B order; empty when it does not decode.
+Bytes png_as_rgb(const std::string& png);
+
 // Mean absolute difference per byte of two equally long RGB buffers.
 double mean_abs_diff(const Bytes& a, const Bytes& b);
 

@@ -44,32 +44,36 @@ void expect_matches_ffmpeg(const test::H264Clip& clip, const DecodedPicture& pic
   EXPECT_LT(test::mean_abs_diff(picture_rgb(picture), clip.rgb_frames[index]), MAX_MEAN_DIFF) << "picture " << index;
 }
 
-// Fed NAL by NAL, each picture comes out exactly when the stream moves past it (the
-// next picture's first slice or the parameter sets before it): never while a slice
-// may still be missing, and never later than that.
-TEST(H264Decoder, EachPictureComesOutWhenTheNextBeginsInOrderAndMatchesFfmpeg) {
+// Fed NAL by NAL, the first picture comes out when the second begins; from then on
+// the slice layout is known and each picture comes out with its last slice. Never
+// while a slice is missing.
+TEST(H264Decoder, EachPictureComesOutWithItsLastSliceInOrderAndMatchesFfmpeg) {
   SKIP_WITHOUT_FFMPEG();
   const auto& clip = shared_clip();
   ASSERT_EQ(clip.rgb_frames.size(), static_cast<std::size_t>(CLIP_FRAMES));
   const std::vector<int> owner = picture_of_each_nal(clip);
+  const auto last_slice_of = [&](int picture) {
+    std::size_t last = 0;
+    for (std::size_t i = 0; i < owner.size(); ++i) {
+      if (owner[i] == picture) last = i;
+    }
+    return last;
+  };
+  std::vector<int> due(owner.size(), -1);  // the picture that must come out at each NAL unit
+  std::size_t second_begins = 0;
+  while (owner[second_begins] != 1) ++second_begins;
+  due[second_begins] = 0;
+  for (int picture = 1; picture < CLIP_FRAMES; ++picture) due[last_slice_of(picture)] = picture;
 
   H264Decoder decoder;
-  int64_t expected = 0;
-  int open_picture = -1;
   for (std::size_t i = 0; i < clip.nal_units.size(); ++i) {
     const std::vector<DecodedPicture> out = decoder.feed(clip.nal_units[i]);
-    const bool moves_past = open_picture >= 0 && owner[i] != open_picture;
-    ASSERT_EQ(out.size(), moves_past ? 1u : 0u) << "NAL unit " << i;
-    if (moves_past) open_picture = -1;
-    if (owner[i] >= 0) open_picture = owner[i];
+    ASSERT_EQ(out.size(), due[i] >= 0 ? 1u : 0u) << "NAL unit " << i;
     if (out.empty()) continue;
-    EXPECT_EQ(out[0].index, expected++);
+    EXPECT_EQ(out[0].index, due[i]);
     expect_matches_ffmpeg(clip, out[0]);
   }
-  const std::vector<DecodedPicture> last = decoder.flush();
-  ASSERT_EQ(last.size(), 1u);
-  EXPECT_EQ(last[0].index, CLIP_FRAMES - 1);
-  EXPECT_EQ(expected, CLIP_FRAMES - 1);
+  EXPECT_TRUE(decoder.flush().empty());
   EXPECT_EQ(decoder.pictures_received(), CLIP_FRAMES);
 }
 

@@ -1,10 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
-#include <opencv2/imgproc.hpp>
-
-#include <cstring>
 #include <vector>
 
 #include "clip_fixture.h"
@@ -24,15 +19,6 @@ void feed_nals(VideoDecoders& decoders, int slot, std::size_t from, std::size_t 
   decoders.wait_idle();
 }
 
-Bytes png_as_rgb(const std::string& png) {
-  const cv::Mat encoded(1, static_cast<int>(png.size()), CV_8UC1, const_cast<char*>(png.data()));
-  cv::Mat bgr = cv::imdecode(encoded, cv::IMREAD_COLOR);
-  if (bgr.empty()) return {};
-  cv::Mat rgb;
-  cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
-  return Bytes(rgb.data, rgb.data + rgb.total() * 3);
-}
-
 TEST(VideoDecoders, LatestPngIsTheNewestPictureEncodedOnce) {
   SKIP_WITHOUT_FFMPEG();
   const auto& clip = shared_clip();
@@ -40,17 +26,16 @@ TEST(VideoDecoders, LatestPngIsTheNewestPictureEncodedOnce) {
   EXPECT_EQ(decoders.latest_png(SLOT).png, "");
   feed_nals(decoders, SLOT, 0, clip.nal_units.size());
 
-  // The last picture stays held back until something follows it.
   const SlotPng first = decoders.latest_png(SLOT);
-  EXPECT_EQ(first.frame, CLIP_FRAMES - 2);
-  EXPECT_LT(test::mean_abs_diff(png_as_rgb(first.png), clip.rgb_frames[CLIP_FRAMES - 2]), 2.0);
+  EXPECT_EQ(first.frame, CLIP_FRAMES - 1);
+  EXPECT_LT(test::mean_abs_diff(test::png_as_rgb(first.png), clip.rgb_frames.back()), 2.0);
   const SlotPng again = decoders.latest_png(SLOT);
   EXPECT_EQ(again.frame, first.frame);
   EXPECT_EQ(again.png, first.png);
 
   const VideoSlotStats stats = decoders.stats().at(SLOT);
   EXPECT_EQ(stats.frames_received, CLIP_FRAMES);
-  EXPECT_EQ(stats.frames_decoded, CLIP_FRAMES - 1);
+  EXPECT_EQ(stats.frames_decoded, CLIP_FRAMES);
   EXPECT_EQ(stats.width, clip.width);
   EXPECT_EQ(stats.height, clip.height);
 }
@@ -86,10 +71,10 @@ TEST(VideoDecoders, InterleavedSlotsKeepTheirOwnOrder) {
     if (i < half) decoders.feed(2, clip.nal_units[i]);
   }
   decoders.wait_idle();
-  EXPECT_EQ(decoders.stats().at(1).frames_decoded, CLIP_FRAMES - 1);
+  EXPECT_EQ(decoders.stats().at(1).frames_decoded, CLIP_FRAMES);
   const SlotPng second = decoders.latest_png(2);
   ASSERT_GE(second.frame, 0);
-  EXPECT_LT(test::mean_abs_diff(png_as_rgb(second.png), clip.rgb_frames[second.frame]), 2.0);
+  EXPECT_LT(test::mean_abs_diff(test::png_as_rgb(second.png), clip.rgb_frames[second.frame]), 2.0);
 }
 
 }  // namespace
