@@ -17,6 +17,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto FPS_WINDOW = std::chrono::seconds(2);
 
+void forget_old(std::deque<Clock::time_point>& times, Clock::time_point now) {
+  while (!times.empty() && now - times.front() > FPS_WINDOW) times.pop_front();
+}
+
 }  // namespace
 
 struct VideoDecoders::Job {
@@ -46,6 +50,7 @@ struct VideoDecoders::Slot {
       ++newest_frame;
       decode_times.push_back(now);
     }
+    forget_old(decode_times, now);
   }
 };
 
@@ -175,10 +180,7 @@ std::map<int, VideoSlotStats> VideoDecoders::stats() {
   std::map<int, VideoSlotStats> out;
   for (const auto& [number, slot] : slots) {
     std::lock_guard lock(slot->mutex);
-    const auto now = Clock::now();
-    while (!slot->decode_times.empty() && now - slot->decode_times.front() > FPS_WINDOW) {
-      slot->decode_times.pop_front();
-    }
+    forget_old(slot->decode_times, Clock::now());
     VideoSlotStats& stats = out[number];
     stats.frames_received = slot->frames_received;
     stats.frames_decoded = slot->newest_frame + 1;
