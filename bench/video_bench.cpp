@@ -110,15 +110,18 @@ void play_in_real_time(const test::H264Clip& clip) {
   playing = false;
   reader.join();
 
+  // The first picture waits for the second to begin: its slice layout is not known yet.
   std::vector<double> latency_ms;
-  for (std::size_t k = 0; k + 1 < pictures.size(); ++k) {
+  for (std::size_t k = 1; k + 1 < pictures.size(); ++k) {
     if (servable[k] != Clock::time_point{}) {
       latency_ms.push_back(std::chrono::duration<double, std::milli>(servable[k] - last_nal[k]).count());
     }
   }
   std::printf("  last NAL -> servable    median %.1f ms, p95 %.1f ms, max %.1f ms  (%zu of %zu pictures)\n",
               percentile(latency_ms, 0.5), percentile(latency_ms, 0.95), percentile(latency_ms, 1.0), latency_ms.size(),
-              pictures.size() - 1);
+              pictures.size() - 2);
+  std::printf("  first picture           %.1f ms\n",
+              std::chrono::duration<double, std::milli>(servable[0] - last_nal[0]).count());
   std::printf("  CPU per second of video %6.1f %% of one core (decode thread + PNG for every picture + reader)\n",
               100.0 * cpu / video_s);
 }
