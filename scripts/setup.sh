@@ -13,6 +13,7 @@ PACKAGES=(
   libfreetype-dev fonts-dejavu-core
   liblc3-dev liblc3-tools portaudio19-dev libasound2-dev libspeexdsp-dev libfftw3-dev libsndfile1-dev libsamplerate0-dev
   libwebrtc-audio-processing-dev espeak-ng
+  libavcodec-dev libavutil-dev libswscale-dev ffmpeg
   chromium
 )
 

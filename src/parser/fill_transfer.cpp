@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "codecs/video_decoders.h"
 #include "parser/cache_active.h"
 #include "parser/framing.h"
 #include "parser/geometry_blob.h"
@@ -27,6 +28,13 @@
 namespace ostrelws {
 
 namespace {
+
+// Queued for the decode thread in the stream's order; the parser never waits for pictures.
+void hand_to_decoder(const VideoDecoderWork& work) {
+  if (work.restart) video_decoder::restart(work.slot);
+  if (!work.feed.empty()) video_decoder::feed(work.slot, work.feed);
+  if (work.stop) video_decoder::stop(work.slot);
+}
 
 constexpr int LAST_CHUNK = 0x8000;
 constexpr int CHUNK_INDEX_MASK = 0x7FFF;
@@ -190,9 +198,7 @@ void handle_fill_transfer(StreamParser& parser, ByteView command, bool send_ack)
   } else if (payload->size() < CRC_BYTES) {
     result = ERROR_BAD_PARAM;
   } else if (op == OUT_OPCODE_UPLOAD_VIDEO) {
-    // The stream is kept per slot; the decoder work it returns is taken up once video
-    // textures are decoded.
-    ingest_video_chunk(scene, flags & 0xFF, flags >> 8, *payload);
+    hand_to_decoder(ingest_video_chunk(scene, flags & 0xFF, flags >> 8, *payload));
   } else {
     try {
       store(scene, op, slot, typ, *payload, persisting(scene, send_ack));

@@ -13,7 +13,7 @@
 
 #include "protocol/debug_log.h"
 #include "protocol/util.h"
-#include "scene/h264.h"
+#include "codecs/h264.h"
 #include "scene/scene.h"
 
 namespace ostrelws {

@@ -49,6 +49,7 @@
 #include "viewer/view_channel.h"
 #include "viewer/text_routes.h"
 #include "viewer/texture_routes.h"
+#include "viewer/video_routes.h"
 
 namespace ostrelws {
 
@@ -170,6 +171,7 @@ int run_simulator(int argc, const char* const* argv) {
   register_snapshot_routes(router, app);
   register_scene_control_routes(router, app);
   register_texture_routes(router, app);
+  register_video_routes(router, app);
   register_text_routes(router, app, text_rendering);
   register_cache_routes(router, workers);
 

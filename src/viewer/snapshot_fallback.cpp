@@ -25,6 +25,7 @@ void put_empty_panels(SnapshotJson& doc) {
   put(doc, "fonts", SnapshotJson::array());
   put(doc, "animators", SnapshotJson::array());
   put(doc, "uploads", SnapshotJson::array());
+  put(doc, "videos", SnapshotJson::array());
   put(doc, "cacheMax", MAX_CACHE_SIZE);
 }
 

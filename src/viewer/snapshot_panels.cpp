@@ -81,6 +81,21 @@ PanelLists build_panels(const PanelCopy& panels) {
   return {images_list(panels), fonts_list(panels), uploads_list(panels.uploads)};
 }
 
+SnapshotJson videos_list(const std::map<int, VideoSlotStats>& videos) {
+  SnapshotJson list = json_array(videos.size());
+  for (const auto& [slot, stats] : videos) {
+    SnapshotJson entry = json_object(6);
+    put(entry, "slot", slot);
+    put(entry, "received", stats.frames_received);
+    put(entry, "decoded", stats.frames_decoded);
+    put(entry, "fps", round_to(stats.fps, 10.0));
+    put(entry, "w", stats.width);
+    put(entry, "h", stats.height);
+    push(list, std::move(entry));
+  }
+  return list;
+}
+
 SnapshotJson animators_list(const std::vector<std::pair<uint16_t, Animator>>& animators) {
   SnapshotJson list = json_array(animators.size());
   for (const auto& [id, animator] : animators) {

@@ -32,10 +32,6 @@ TextureBody texture_bytes(const TextureSource& source) {
       // Served as uploaded.
     }
   }
-  if (source.is_video) {
-    if (source.decoded_png && !source.decoded_png->empty()) return {*source.decoded_png, "image/png"};
-    return {"", "image/png"};
-  }
   return {std::string(r), media_type};
 }
 

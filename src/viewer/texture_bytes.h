@@ -15,7 +15,7 @@ struct TextureSource {
 };
 
 // Drops a cache upload's CRC trailer, unpacks packed PNGs; a stopped video keeps showing
-// its last frame. A video slot shows its newest decoded frame, or nothing yet.
+// its last frame. Running video slots are served by video_frame_bytes instead.
 TextureBody texture_bytes(const TextureSource& source);
 
 // 1 x 1 fully transparent RGBA PNG: what a dynamic slot shows before it has a picture.

@@ -9,6 +9,7 @@
 #include "protocol/util.h"
 #include "viewer/texture_bytes.h"
 #include "viewer/texture_memo.h"
+#include "viewer/video_frames.h"
 
 namespace ostrelws {
 namespace {
@@ -53,7 +54,9 @@ http::Response serve_texture(AppState& app, TextureMemo& memo, const http::Reque
   if (!copy) return not_found();
   // An outdated URL must never show new content.
   if (!copy->dynamic && _short_digest(as_bytes(copy->source.data)) != digest) return not_found();
-  TextureBody found = memo.get(*slot, digest, [&] { return texture_bytes(copy->source); });
+  // A video URL is not memoized: its picture may be decoded a moment after the first ask.
+  TextureBody found = copy->source.is_video ? video_frame_bytes(app.scene, *slot, copy->source.decoded_png)
+                                            : memo.get(*slot, digest, [&] { return texture_bytes(copy->source); });
   if (found.body.empty()) {
     if (!copy->dynamic) return not_found();
     found = {dynamic_placeholder_png(), "image/png"};

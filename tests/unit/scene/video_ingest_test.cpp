@@ -11,7 +11,7 @@
 #include "fixtures/four_slice_gop5.h"
 #include "protocol/debug_log.h"
 #include "protocol/util.h"
-#include "scene/h264.h"
+#include "codecs/h264.h"
 #include "scene/scene.h"
 #include "scene/video_ingest.h"
 

@@ -28,7 +28,7 @@ std::string red_png() {
   return encode_png_rgba(red.data(), 1, 1);
 }
 
-TEST(TextureBytes, UploadsAndVideoFrames) {
+TEST(TextureBytes, UploadsAndStoppedVideos) {
   const std::string png = red_png();
   const std::string jpeg_like = "\xFF\xD8jpegdata";
   struct Case {
@@ -41,8 +41,6 @@ TEST(TextureBytes, UploadsAndVideoFrames) {
       {"jpeg upload loses its crc trailer", {jpeg_like + "CRC!", false, std::nullopt}, {jpeg_like, "image/jpeg"}},
       {"other bytes are served as they are", {"abcdefgh", false, std::nullopt}, {"abcdefgh", "application/octet-stream"}},
       {"a stopped video keeps its last frame", {png + "CRC!", false, std::string("frame")}, {"frame", "image/png"}},
-      {"a video slot shows its newest frame", {"h264", true, std::string("frame")}, {"frame", "image/png"}},
-      {"a video slot without a frame shows nothing yet", {"h264", true, std::nullopt}, {"", "image/png"}},
       {"an empty slot", {"", false, std::nullopt}, {"", "application/octet-stream"}},
   };
   for (const Case& c : cases) {

@@ -160,7 +160,7 @@ TEST(SnapshotLockMiss, WithoutAStoredDocumentAMinimalOneIsSentAndNotStored) {
   EXPECT_EQ(keys, (std::vector<std::string>{"w", "h", "order", "objects", "viewport", "fwVersion", "stats",
                                             "playbackIndex", "playbackPaused", "playbackNextDelay",
                                             "playbackNextTs", "serverTime", "totalCommands", "images", "fonts",
-                                            "animators", "uploads", "cacheMax"}));
+                                            "animators", "uploads", "videos", "cacheMax"}));
   EXPECT_EQ(doc["order"], ordered_json::array());
   EXPECT_EQ(doc["stats"]["frames"], 0);
   std::lock_guard guard(app.snapshot.mutex);

@@ -26,7 +26,7 @@ TEST(SceneSnapshot, EmptySceneListsNothingAndKeepsThePageKeyOrder) {
   EXPECT_EQ(keys_of(doc),
             (std::vector<std::string>{"w", "h", "order", "objects", "viewport", "simulatorVersion", "connectIp",
                                       "fwVersion", "stats", "eyeGaze", "images", "fonts", "animators", "uploads",
-                                      "cacheMax", "vp_matrix", "sim_quat", "offscreenOrders", "userTextures",
+                                      "videos", "cacheMax", "vp_matrix", "sim_quat", "offscreenOrders", "userTextures",
                                       "playbackIndex", "playbackPaused", "playbackNextDelay", "playbackNextTs",
                                       "serverTime", "totalCommands"}));
   EXPECT_EQ(keys_of(doc["stats"]),

@@ -15,6 +15,15 @@ function row(u) {
     h('span', { className: 'muted' }, u.done ? `${amount} · done` : amount));
 }
 
+// A video slot's stream: pictures received and decoded by the server, and the frame rate.
+function videoRow(v) {
+  const size = v.w > 0 && v.h > 0 ? ` · ${v.w}×${v.h}` : '';
+  return h('li', { className: 'upload-row video-row', dataset: { slot: String(v.slot) } },
+    h('span', {}, `video · slot ${v.slot}`),
+    h('span', { className: 'video-frames' }, `${v.received.toLocaleString('en')} received · ${v.decoded.toLocaleString('en')} decoded`),
+    h('span', { className: 'muted video-fps' }, `${v.fps.toFixed(1)} fps${size}`));
+}
+
 export class UploadsPanel {
   constructor(list) {
     this.list = list;
@@ -23,9 +32,11 @@ export class UploadsPanel {
 
   update(doc) {
     const uploads = Array.isArray(doc.uploads) ? doc.uploads : [];
-    const signature = JSON.stringify(uploads);
+    const videos = Array.isArray(doc.videos) ? doc.videos : [];
+    const signature = JSON.stringify([uploads, videos]);
     if (signature === this.signature) return;
     this.signature = signature;
-    this.list.replaceChildren(...(uploads.length ? uploads.map(row) : [h('li', { className: 'muted' }, 'No uploads yet')]));
+    const rows = [...videos.map(videoRow), ...uploads.map(row)];
+    this.list.replaceChildren(...(rows.length ? rows : [h('li', { className: 'muted' }, 'No uploads yet')]));
   }
 }

@@ -1,6 +1,7 @@
-#include "scene/h264.h"
+#include "codecs/h264.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace ostrelws {
 
@@ -48,6 +49,42 @@ bool starts_with_sps(ByteView chunk) {
 bool is_first_slice_of_frame(ByteView data, std::size_t start_code_pos) {
   const std::size_t first_rbsp = start_code_pos + START_CODE_LEN + 1;
   return first_rbsp < data.size() && (data[first_rbsp] & 0x80) != 0;
+}
+
+std::optional<uint32_t> first_mb_in_slice(ByteView data, std::size_t start_code_pos, std::size_t end) {
+  end = std::min(end, data.size());
+  // Exp-Golomb over the RBSP: an emulation prevention byte (00 00 03) is skipped.
+  std::size_t pos = start_code_pos + START_CODE_LEN + 1;
+  int zeros_in_row = 0;
+  int bit = 8;
+  uint8_t byte = 0;
+  const auto next_bit = [&]() -> std::optional<int> {
+    if (bit == 8) {
+      if (pos >= end) return std::nullopt;
+      if (zeros_in_row >= 2 && data[pos] == 3) {
+        zeros_in_row = 0;
+        if (++pos >= end) return std::nullopt;
+      }
+      byte = data[pos++];
+      zeros_in_row = byte == 0 ? zeros_in_row + 1 : 0;
+      bit = 0;
+    }
+    return (byte >> (7 - bit++)) & 1;
+  };
+  int leading = 0;
+  for (;;) {
+    const auto b = next_bit();
+    if (!b) return std::nullopt;
+    if (*b == 1) break;
+    if (++leading > 31) return std::nullopt;
+  }
+  uint64_t suffix = 0;
+  for (int i = 0; i < leading; ++i) {
+    const auto b = next_bit();
+    if (!b) return std::nullopt;
+    suffix = (suffix << 1) | static_cast<uint64_t>(*b);
+  }
+  return static_cast<uint32_t>((uint64_t{1} << leading) - 1 + suffix);
 }
 
 std::vector<std::size_t> access_unit_starts(ByteView chunk) {

@@ -2,7 +2,9 @@
 // Reading an H.264 Annex-B byte stream just far enough to find its NAL units, the
 // parameter sets and where pictures begin. Pure functions; nothing is decoded.
 #include <cstddef>
+#include <cstdint>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "protocol/bytes.h"
@@ -36,6 +38,11 @@ bool starts_with_sps(ByteView chunk);
 // The slice at `start_code_pos` opens a new picture: its first_mb_in_slice is ue(0),
 // which is the single bit 1 at the top of the first byte after the NAL header.
 bool is_first_slice_of_frame(ByteView data, std::size_t start_code_pos);
+
+// The slice's first macroblock (the header's first ue(v) field), read up to `end`;
+// absent when the unit ends first.
+std::optional<uint32_t> first_mb_in_slice(ByteView data, std::size_t start_code_pos,
+                                          std::size_t end = std::numeric_limits<std::size_t>::max());
 
 // Start code offsets of the slices (IDR or not) that open a new picture.
 std::vector<std::size_t> access_unit_starts(ByteView chunk);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <optional>
 #include <limits>
 #include <map>
 #include <string_view>
@@ -9,7 +11,7 @@
 
 #include "fixtures/four_slice_gop5.h"
 #include "protocol/util.h"
-#include "scene/h264.h"
+#include "codecs/h264.h"
 
 namespace ostrelws {
 namespace {
@@ -130,6 +132,24 @@ TEST(PictureStarts, OnlyFirstSlicesOfPicturesCount) {
   EXPECT_EQ(idr_picture_starts(chunk), (std::vector<std::size_t>{15}));
 }
 
+TEST(FirstMbInSlice, ExpGolombAfterTheNalHeader) {
+  struct Case {
+    const char* name;
+    const char* bytes;
+    std::optional<uint32_t> expected;
+  };
+  const Case cases[] = {
+      {"single bit 1 is 0", "000001 65 88", 0u},
+      {"010 is 1", "000001 41 40", 1u},
+      {"00111 is 6", "000001 41 38", 6u},
+      {"spans two bytes", "000001 41 01 80", 191u},
+      {"emulation prevention byte skipped", "000001 41 00 00 03 80 00 40", 65535u},
+      {"unit ends inside the field", "000001 41 00 00", std::nullopt},
+      {"no header byte", "000001 41", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(first_mb_in_slice(hex(c.bytes), 0), c.expected) << c.name;
+}
+
 TEST(RecordedStream, UnitsPicturesAndKeyframes) {
   const Bytes stream = test::four_slice_gop5();
   ASSERT_EQ(stream.size(), test::FIXTURE_SIZE);
@@ -154,6 +174,22 @@ TEST(RecordedStream, UnitsPicturesAndKeyframes) {
     EXPECT_EQ(nal_type(stream, later), NAL_SLICE_IDR);
     EXPECT_FALSE(is_first_slice_of_frame(stream, later)) << later;
   }
+  // Every picture is cut into the same four slices, the first at macroblock 0.
+  std::vector<uint32_t> first_layout;
+  std::vector<uint32_t> layout;
+  for (const NalUnit& unit : units) {
+    if (unit.type != NAL_SLICE && unit.type != NAL_SLICE_IDR) continue;
+    const auto mb = first_mb_in_slice(stream, unit.start, unit.end);
+    ASSERT_TRUE(mb.has_value()) << unit.start;
+    if (*mb == 0 && !layout.empty()) {
+      if (first_layout.empty()) first_layout = layout;
+      EXPECT_EQ(layout, first_layout) << unit.start;
+      layout.clear();
+    }
+    layout.push_back(*mb);
+  }
+  EXPECT_EQ(first_layout.size(), 4u);
+  EXPECT_TRUE(std::is_sorted(first_layout.begin(), first_layout.end()));
 }
 
 }  // namespace

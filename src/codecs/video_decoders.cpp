@@ -1,0 +1,218 @@
+#include "codecs/video_decoders.h"
+
+#include <chrono>
+#include <exception>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "codecs/h264_decoder.h"
+#include "protocol/debug_log.h"
+
+namespace ostrelws {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto FPS_WINDOW = std::chrono::seconds(2);
+
+void forget_old(std::deque<Clock::time_point>& times, Clock::time_point now) {
+  while (!times.empty() && now - times.front() > FPS_WINDOW) times.pop_front();
+}
+
+}  // namespace
+
+struct VideoDecoders::Job {
+  enum Kind { RESTART, FEED, STOP } kind;
+  int slot;
+  Bytes data;
+};
+
+// The decoder is used by the decode thread only; the rest is shared with readers.
+struct VideoDecoders::Slot {
+  H264Decoder decoder;
+
+  std::mutex mutex;
+  std::optional<DecodedPicture> newest;
+  int64_t newest_frame = -1;
+  std::string png;
+  int64_t png_frame = -1;
+  int64_t frames_received = 0;
+  std::deque<Clock::time_point> decode_times;
+
+  void take(std::vector<DecodedPicture> pictures) {
+    const auto now = Clock::now();
+    std::lock_guard lock(mutex);
+    frames_received = decoder.pictures_received();
+    for (DecodedPicture& picture : pictures) {
+      newest = std::move(picture);
+      ++newest_frame;
+      decode_times.push_back(now);
+    }
+    forget_old(decode_times, now);
+  }
+};
+
+VideoDecoders::VideoDecoders() : thread_([this] { run(); }) {}
+
+VideoDecoders::~VideoDecoders() {
+  {
+    std::lock_guard lock(queue_mutex_);
+    closing_ = true;
+    queue_.clear();
+  }
+  queue_changed_.notify_all();
+  thread_.join();
+}
+
+void VideoDecoders::restart(int slot) {
+  std::lock_guard lock(queue_mutex_);
+  queue_.push_back({Job::RESTART, slot, {}});
+  queue_changed_.notify_all();
+}
+
+void VideoDecoders::feed(int slot, ByteView data) {
+  if (data.empty()) return;
+  std::lock_guard lock(queue_mutex_);
+  queue_.push_back({Job::FEED, slot, Bytes(data.begin(), data.end())});
+  queue_changed_.notify_all();
+}
+
+void VideoDecoders::stop(int slot) {
+  std::lock_guard lock(queue_mutex_);
+  queue_.push_back({Job::STOP, slot, {}});
+  queue_changed_.notify_all();
+}
+
+void VideoDecoders::wait_idle() {
+  std::unique_lock lock(queue_mutex_);
+  queue_changed_.wait(lock, [this] { return queue_.empty() && !busy_; });
+}
+
+void VideoDecoders::run() {
+  std::unique_lock lock(queue_mutex_);
+  for (;;) {
+    queue_changed_.wait(lock, [this] { return closing_ || !queue_.empty(); });
+    if (closing_) return;
+    Job job = std::move(queue_.front());
+    queue_.pop_front();
+    busy_ = true;
+    lock.unlock();
+    try {
+      apply(job);
+    } catch (const std::exception& e) {
+      _dlog(fmt::format("vid_h264_strm decoder error slot={}: {}", job.slot, e.what()));
+    }
+    lock.lock();
+    busy_ = false;
+    queue_changed_.notify_all();
+  }
+}
+
+void VideoDecoders::start_slot(int slot) {
+  auto fresh = video_decoder::available() ? std::make_shared<Slot>() : nullptr;
+  std::lock_guard lock(slots_mutex_);
+  if (fresh) {
+    slots_[slot] = std::move(fresh);
+  } else {
+    slots_.erase(slot);
+  }
+}
+
+void VideoDecoders::apply(Job& job) {
+  switch (job.kind) {
+    case Job::RESTART:
+      start_slot(job.slot);
+      return;
+    case Job::STOP: {
+      std::lock_guard lock(slots_mutex_);
+      slots_.erase(job.slot);
+      return;
+    }
+    case Job::FEED: {
+      auto slot = find(job.slot);
+      if (!slot || !slot->decoder.alive()) {
+        start_slot(job.slot);
+        slot = find(job.slot);
+      }
+      if (slot) slot->take(slot->decoder.feed(job.data));
+      return;
+    }
+  }
+}
+
+std::shared_ptr<VideoDecoders::Slot> VideoDecoders::find(int slot) {
+  std::lock_guard lock(slots_mutex_);
+  const auto found = slots_.find(slot);
+  return found == slots_.end() ? nullptr : found->second;
+}
+
+SlotPng VideoDecoders::latest_png(int slot_number) {
+  const auto slot = find(slot_number);
+  if (!slot) return {};
+  std::optional<DecodedPicture> picture;
+  int64_t frame = 0;
+  {
+    std::lock_guard lock(slot->mutex);
+    if (slot->newest_frame < 0) return {};
+    if (slot->newest_frame == slot->png_frame) return {slot->png, slot->png_frame};
+    picture = slot->newest;
+    frame = slot->newest_frame;
+  }
+  // Encoded outside the lock; of two requests encoding at once, the newer picture stays.
+  std::string png = picture_png(*picture);
+  if (png.empty()) return {"", frame};
+  std::lock_guard lock(slot->mutex);
+  if (frame > slot->png_frame) {
+    slot->png = png;
+    slot->png_frame = frame;
+  }
+  return {std::move(png), frame};
+}
+
+std::map<int, VideoSlotStats> VideoDecoders::stats() {
+  std::map<int, std::shared_ptr<Slot>> slots;
+  {
+    std::lock_guard lock(slots_mutex_);
+    slots = slots_;
+  }
+  std::map<int, VideoSlotStats> out;
+  for (const auto& [number, slot] : slots) {
+    std::lock_guard lock(slot->mutex);
+    forget_old(slot->decode_times, Clock::now());
+    VideoSlotStats& stats = out[number];
+    stats.frames_received = slot->frames_received;
+    stats.frames_decoded = slot->newest_frame + 1;
+    if (slot->decode_times.size() >= 2) {
+      const std::chrono::duration<double> span = slot->decode_times.back() - slot->decode_times.front();
+      if (span.count() > 0) stats.fps = static_cast<double>(slot->decode_times.size() - 1) / span.count();
+    }
+    if (slot->newest) {
+      stats.width = slot->newest->width;
+      stats.height = slot->newest->height;
+    }
+  }
+  return out;
+}
+
+VideoDecoders& video_decoders() {
+  static VideoDecoders decoders;
+  return decoders;
+}
+
+namespace video_decoder {
+
+bool available() {
+  static const bool found = h264_decoding_available();
+  return found;
+}
+
+void restart(int slot) { video_decoders().restart(slot); }
+void feed(int slot, ByteView data) { video_decoders().feed(slot, data); }
+void stop(int slot) { video_decoders().stop(slot); }
+SlotPng latest_png(int slot) { return video_decoders().latest_png(slot); }
+
+}  // namespace video_decoder
+
+}  // namespace ostrelws

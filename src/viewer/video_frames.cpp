@@ -1,0 +1,115 @@
+#include "viewer/video_frames.h"
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "codecs/h264.h"
+#include "codecs/h264_decoder.h"
+#include "codecs/video_decoders.h"
+#include "protocol/debug_log.h"
+#include "protocol/util.h"
+#include "scene/scene.h"
+#include "scene/video_ingest.h"
+
+namespace ostrelws {
+namespace {
+
+int64_t wall_ms() { return static_cast<int64_t>(std::llround(wall_time_s() * 1000.0)); }
+
+// One per slot, made on first use and kept: at most one fresh decode per slot at a time.
+std::mutex& decode_lock(int slot) {
+  static std::mutex guard;
+  static std::map<int, std::unique_ptr<std::mutex>> locks;
+  std::lock_guard lock(guard);
+  auto& found = locks[slot];
+  if (!found) found = std::make_unique<std::mutex>();
+  return *found;
+}
+
+TextureBody png_or_nothing(const std::optional<std::string>& png) {
+  if (png && !png->empty()) return {*png, "image/png"};
+  return {"", "image/png"};
+}
+
+void store_picture(Scene& scene, int slot, const std::string& png) {
+  std::lock_guard lock(scene.lock);
+  scene.video_slots[slot].decoded_png = Bytes(png.begin(), png.end());
+}
+
+std::optional<std::string> stored_picture(Scene& scene, int slot) {
+  std::lock_guard lock(scene.lock);
+  const auto video = scene.video_slots.find(slot);
+  if (video == scene.video_slots.end() || !video->second.decoded_png) return std::nullopt;
+  return std::string(video->second.decoded_png->begin(), video->second.decoded_png->end());
+}
+
+struct FallbackInput {
+  bool due = false;  // false: a fresh decode ran too recently
+  Bytes stream;      // parameter sets, then the newest whole pictures from an IDR picture on
+};
+
+// Under the scene lock: only the part to decode is copied, never the whole buffer.
+FallbackInput take_fallback_input(Scene& scene, int slot, bool have_previous) {
+  std::lock_guard lock(scene.lock);
+  FallbackInput input;
+  VideoSlot& video = scene.video_slots[slot];
+  const int64_t now = wall_ms();
+  if (have_previous && video.http_decode_last_ms && now - *video.http_decode_last_ms < VIDEO_FALLBACK_INTERVAL_MS) {
+    return input;
+  }
+  input.due = true;
+  video.http_decode_last_ms = now;
+  const Bytes& stream = video.stream;
+  std::size_t from = stream.size() > VIDEO_FALLBACK_MAX_BYTES ? stream.size() - VIDEO_FALLBACK_MAX_BYTES : 0;
+  std::size_t to = stream.size();
+  if (video.idr_offset && *video.idr_offset < stream.size()) {
+    from = *video.idr_offset;
+    if (video.au_boundary && *video.au_boundary > from && *video.au_boundary <= stream.size()) to = *video.au_boundary;
+  }
+  if (to - from > VIDEO_FALLBACK_MAX_BYTES) from = to - VIDEO_FALLBACK_MAX_BYTES;
+  if (video.preamble) input.stream = *video.preamble;
+  input.stream.insert(input.stream.end(), stream.begin() + static_cast<std::ptrdiff_t>(from),
+                      stream.begin() + static_cast<std::ptrdiff_t>(to));
+  return input;
+}
+
+}  // namespace
+
+TextureBody video_frame_bytes(Scene& scene, int slot, const std::optional<std::string>& previous) {
+  SlotPng newest = video_decoder::latest_png(slot);
+  if (!newest.png.empty()) {
+    store_picture(scene, slot, newest.png);
+    return {std::move(newest.png), "image/png"};
+  }
+  std::unique_lock busy(decode_lock(slot), std::try_to_lock);
+  if (!busy.owns_lock()) return png_or_nothing(previous);
+  const FallbackInput input = take_fallback_input(scene, slot, previous.has_value());
+  if (!input.due) return png_or_nothing(previous);
+  // Fewer than two picture starts: the only picture may still be missing slices.
+  if (access_unit_starts(input.stream).size() < 2) return png_or_nothing(previous);
+  std::string failure = "no whole picture";
+  try {
+    if (const auto picture = decode_newest_picture(input.stream)) {
+      std::string png = picture_png(*picture);
+      if (!png.empty()) {
+        store_picture(scene, slot, png);
+        return {std::move(png), "image/png"};
+      }
+      failure = "PNG encoding failed";
+    }
+  } catch (const std::exception& e) {
+    failure = e.what();
+  }
+  if (video_log_switch()) {
+    _dlog(fmt::format("vid_h264_strm fallback decode slot={} bytes={}: {}", slot, input.stream.size(), failure));
+  }
+  const auto stored = stored_picture(scene, slot);
+  return png_or_nothing(stored ? stored : previous);
+}
+
+}  // namespace ostrelws
