@@ -14,7 +14,7 @@ namespace ostrelws {
 // Over the last STATS_WINDOW_S seconds of arrivals.
 struct LinkStats {
   double bytes_per_s = 0;
-  double packets_per_s = 0;
+  double packets_per_s = 0;  // a paced or unlimited link counts a message as one packet
   double delay_median_s = 0;  // from submit() to arrival, per message
   double delay_p99_s = 0;
   std::uint64_t retransmissions = 0;  // since construction
@@ -50,7 +50,7 @@ class LinkDirection {
   // Moves to the first event at or after `now` that is not lost to a stall.
   void open_event(double now);
 
-  const LinkProfile& _profile;
+  LinkProfile _profile;
   LinkRandom _random;
   double _interval_s = 0;
   double _packet_s = 0;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,7 @@ struct SizeCase {
   std::size_t bytes;
   int packets;       // packets the message takes
   double arrives_s;  // on an idle link with event 0 at t = 0
+  friend void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.label; }
 };
 
 class MessageSize : public ::testing::TestWithParam<SizeCase> {};
@@ -66,19 +68,38 @@ TEST(LinkDirection, PacketAirTimeCountsFramingAckAndGaps) {
   EXPECT_NEAR(packet_air_time_s(profile("weak-signal")), 708e-6, 1e-12);
 }
 
-TEST(LinkDirection, EachLossCostsOneInterval) {
-  LinkProfile lossy = lossless_good();
-  lossy.retransmit_prob = 0.4;
-  int lost_at_least_once = 0;
+struct SetbackCase {
+  std::string label;
+  double retransmit_prob;
+  double stall_prob;
+  double cost_s;  // what each loss or stall adds on the weak link
+  friend void PrintTo(const SetbackCase& c, std::ostream* os) { *os << c.label; }
+};
+
+class Setback : public ::testing::TestWithParam<SetbackCase> {};
+
+// A lone packet on an idle link: every loss moves it one 50 ms event on, every stall
+// 300 ms, and nothing else moves it.
+TEST_P(Setback, EachCostsItsTimeAndNothingElseDoes) {
+  LinkProfile weak = profile("weak-signal");
+  weak.retransmit_prob = GetParam().retransmit_prob;
+  weak.stall_prob = GetParam().stall_prob;
+  int set_back = 0;
   for (std::uint64_t seed = 0; seed < 200; ++seed) {
-    LinkDirection link(lossy, seed);
-    const double arrival = link.submit(100, 0.0);
-    const auto losses = link.stats(arrival).retransmissions;
-    lost_at_least_once += losses > 0;
-    EXPECT_NEAR(arrival, losses * 0.015 + GOOD_PACKET_S, 1e-12) << "seed " << seed;
+    LinkDirection link(weak, seed);
+    const double arrival = link.submit(10, 0.0);
+    const LinkStats stats = link.stats(arrival);
+    const auto setbacks = stats.retransmissions + stats.stalls;
+    set_back += setbacks > 0;
+    EXPECT_NEAR(arrival, setbacks * GetParam().cost_s + packet_air_time_s(weak), 1e-9) << "seed " << seed;
   }
-  EXPECT_GT(lost_at_least_once, 50);
+  EXPECT_GT(set_back, 50);
 }
+
+INSTANTIATE_TEST_SUITE_P(WeakSignal, Setback,
+                         ::testing::Values(SetbackCase{"retransmission", 0.4, 0.0, 0.050},
+                                           SetbackCase{"stall", 0.0, 0.4, 0.300}),
+                         [](const auto& info) { return info.param.label; });
 
 TEST(LinkDirection, APacketQueuedAfterTheEventWentIdleWaitsForTheNext) {
   LinkDirection link(lossless_good(), 3);
