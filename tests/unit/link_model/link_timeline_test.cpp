@@ -18,8 +18,8 @@ class EventProfile : public ::testing::TestWithParam<std::string> {
 
 TEST_P(EventProfile, ThroughputMatchesTheTableWithinFivePercent) {
   const LinkProfile& p = profile();
-  // Long enough for a few hundred stalls on the weak link; whole packets only.
-  const double seconds = 200000.0 / p.expected_bytes_per_s * 10;
+  // About 2 MB: over a hundred stalls on the weak link. Messages of whole packets only.
+  const double seconds = 2e6 / p.expected_bytes_per_s;
   const std::size_t message = 8 * att_payload(p);
   LinkDirection link(p, 42);
   double sent = 0;
