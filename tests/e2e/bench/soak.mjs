@@ -138,7 +138,7 @@ async function replayNewest() {
   const name = names.at(-2);
   fs.mkdirSync(path.join(replaySim.cwd, 'logs'), { recursive: true });
   fs.copyFileSync(path.join(sim.cwd, 'logs', name), path.join(replaySim.cwd, 'logs', name));
-  const load = await replaySim.postJson('/api/replay/load', { path: name });
+  const load = await replaySim.postJson('/api/replay/load', { path: `logs/${name}` });
   if (load.status !== 200 || load.body?.status === 'error') throw new Error(`replay load: ${load.text}`);
   await replaySim.postJson('/api/replay/speed', { speed: 4 });
   await replaySim.postJson('/api/replay/play');
