@@ -40,8 +40,9 @@ function folderBytes(dir) {
   if (!fs.existsSync(dir)) return 0;
   let total = 0;
   for (const name of fs.readdirSync(dir, { recursive: true })) {
-    const st = fs.statSync(path.join(dir, String(name)));
-    if (st.isFile()) total += st.size;
+    // A temporary file may be renamed away between the listing and its size.
+    const st = fs.statSync(path.join(dir, String(name)), { throwIfNoEntry: false });
+    if (st?.isFile()) total += st.size;
   }
   return total;
 }
