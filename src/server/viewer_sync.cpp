@@ -9,6 +9,7 @@
 #include "app/json_values.h"
 #include "http/websocket.h"
 #include "protocol/debug_log.h"
+#include "protocol/viewer_sync_message.h"
 #include "server/glasses_controls.h"
 
 namespace ostrelws {
@@ -37,25 +38,33 @@ const json* optional_field(const json& message, const char* key) {
   return it == message.end() ? nullptr : &*it;
 }
 
-// false when the type is unknown.
-asio::awaitable<bool> apply_sync_message(ServerContext& ctx, const std::string& type, const json& message) {
-  if (type == "hello") {
-  } else if (type == "battery") {
-    co_await _apply_battery(ctx, optional_field(message, "level"), optional_field(message, "charging"));
-  } else if (type == "ambient") {
-    _apply_ambient(ctx.app, real_or(message, "lux", 0.0));
-    co_await _broadcast_ambient_and_auto_brightness(ctx, true);
-  } else if (type == "power_button") {
-    co_await _apply_power_button(ctx, flag_or(message, "pressed", false));
-  } else if (type == "quaternion") {
-    co_await _apply_quaternion(ctx, real_or(message, "x", 0.0), real_or(message, "y", 0.0), real_or(message, "z", 0.0),
-                               real_or(message, "w", 1.0));
-  } else if (type == "display") {
-    co_await _apply_display_state(ctx, flag_or(message, "on", true));
-  } else {
-    co_return false;
+asio::awaitable<void> apply_sync_message(ServerContext& ctx, const ViewerSyncMessage& sync) {
+  const json& message = sync.fields;
+  switch (sync.kind) {
+    case ViewerSyncKind::Battery:
+      co_await _apply_battery(ctx, optional_field(message, "level"), optional_field(message, "charging"));
+      break;
+    case ViewerSyncKind::Ambient:
+      _apply_ambient(ctx.app, real_or(message, "lux", 0.0));
+      co_await _broadcast_ambient_and_auto_brightness(ctx, true);
+      break;
+    case ViewerSyncKind::PowerButton:
+      co_await _apply_power_button(ctx, flag_or(message, "pressed", false));
+      break;
+    case ViewerSyncKind::Quaternion:
+      co_await _apply_quaternion(ctx, real_or(message, "x", 0.0), real_or(message, "y", 0.0), real_or(message, "z", 0.0),
+                                 real_or(message, "w", 1.0));
+      break;
+    case ViewerSyncKind::Display:
+      co_await _apply_display_state(ctx, flag_or(message, "on", true));
+      break;
+    case ViewerSyncKind::Unknown:
+      _dlog(fmt::format("VIEWER_SYNC: unknown type ignored: '{}'", sync.type));
+      break;
+    case ViewerSyncKind::Hello:
+    case ViewerSyncKind::Ignored:
+      break;
   }
-  co_return true;
 }
 
 asio::awaitable<void> serve_viewer_sync(ServerContext& ctx, std::shared_ptr<http::WebSocket> ws) {
@@ -63,27 +72,15 @@ asio::awaitable<void> serve_viewer_sync(ServerContext& ctx, std::shared_ptr<http
     const auto message = co_await ws->receive();
     if (message.kind == http::WebSocket::Message::Kind::Closed) break;
     if (message.kind != http::WebSocket::Message::Kind::Text) continue;
-    json value;
-    try {
-      value = json::parse(message.data);
-    } catch (const std::exception& e) {
-      _dlog(fmt::format("VIEWER_SYNC: malformed JSON ignored: {}", e.what()));
+    const ViewerSyncMessage sync = decode_viewer_sync_message(message.data);
+    if (sync.kind == ViewerSyncKind::Ignored) {
+      _dlog(fmt::format("VIEWER_SYNC: {}", sync.problem));
       continue;
     }
-    if (!value.is_object()) {
-      _dlog("VIEWER_SYNC: non-object frame ignored");
-      continue;
-    }
-    const auto type_field = value.find("type");
-    const std::string type = type_field != value.end() && type_field->is_string() ? type_field->get<std::string>()
-                                                                                  : (type_field == value.end() ? "None" : type_field->dump());
     try {
-      const bool known = co_await apply_sync_message(ctx, type, value);
-      if (!known) {
-        _dlog(fmt::format("VIEWER_SYNC: unknown type ignored: '{}'", type));
-      }
+      co_await apply_sync_message(ctx, sync);
     } catch (const std::exception& e) {
-      _dlog(fmt::format("VIEWER_SYNC: error applying '{}': {}", type, e.what()));
+      _dlog(fmt::format("VIEWER_SYNC: error applying '{}': {}", sync.type, e.what()));
     }
   }
 }

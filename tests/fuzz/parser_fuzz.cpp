@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "parser/stream_parser.h"
+#include "quiet_stdout.h"
 #include "scene/scene.h"
 
 namespace {
@@ -23,8 +24,7 @@ void check(bool ok) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // Unknown bytes are logged one by one; the log is not what is under test.
-  if (!std::freopen("/dev/null", "w", stdout)) return 0;
+  ostrelws::fuzz::quiet_stdout();
   // Completed uploads are written to cache/ in the working directory: keep them out of the tree.
   static const auto dir = std::filesystem::temp_directory_path() / ("parser_fuzz_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
