@@ -211,11 +211,32 @@ harvestTicks();
 clearInterval(poller);
 sample();
 
-// Every command sent is in the logs, in order and once.
+// Every command sent is in the logs, in order and once. The clean-up keeps only the newest
+// files, so the check reads the index that runs on across files: each kept file starts
+// where the one before it ended, and the last line's index counts every command logged.
 await sleep(500);
+function edgeLines(file) {
+  const fd = fs.openSync(file, 'r');
+  const size = fs.fstatSync(fd).size;
+  const head = Buffer.alloc(Math.min(size, 8192));
+  const tail = Buffer.alloc(Math.min(size, 8192));
+  fs.readSync(fd, head, 0, head.length, 0);
+  fs.readSync(fd, tail, 0, tail.length, size - tail.length);
+  fs.closeSync(fd);
+  const first = JSON.parse(head.toString('utf8').split('\n')[0]);
+  const lines = tail.toString('utf8').split('\n').filter((l) => l !== '');
+  return { first: first.idx, last: JSON.parse(lines.at(-1)).idx };
+}
 let logged = 0;
+let gaps = 0;
+let previous = null;
 for (const name of sessionLogs(sim.cwd)) {
-  logged += fs.readFileSync(path.join(sim.cwd, 'logs', name), 'utf8').split('\n').filter((l) => l !== '').length;
+  const file = path.join(sim.cwd, 'logs', name);
+  if (fs.statSync(file).size === 0) continue;
+  const edges = edgeLines(file);
+  if (previous !== null && edges.first !== previous + 1) gaps++;
+  previous = edges.last;
+  logged = edges.last + 1;
 }
 const finalStatus = await sim.getJson('/status');
 const replayStatus = await replaySim.getJson('/status');
@@ -236,6 +257,7 @@ const summary = {
   },
   commands_sent: commandsSent,
   commands_logged: logged,
+  gaps_between_kept_logs: gaps,
   bytes_sent: bytesSent,
   log_files: sessionLogs(sim.cwd).length,
   logs_mib_end: +(samples.at(-1).logsBytes / 2 ** 20).toFixed(1),
@@ -252,7 +274,7 @@ console.log(JSON.stringify(summary, null, 2));
 const missed = [];
 if (summary.rss_growth_percent >= 5) missed.push('resident memory grew 5 % or more');
 if (Math.abs(summary.tick_interval_ms.p99 - 45) > 5) missed.push('99th percentile tick interval not within 5 ms of 45 ms');
-if (logged !== commandsSent) missed.push('commands logged differ from commands sent');
+if (logged !== commandsSent || gaps > 0) missed.push('commands logged differ from commands sent');
 if (!summary.servers_answer || statusFailures > 0) missed.push('a server did not answer');
 console.log(missed.length ? `MISSED: ${missed.join('; ')}` : 'all targets met');
 
