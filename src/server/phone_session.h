@@ -4,9 +4,11 @@
 // their events from it and send through it.
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/experimental/channel.hpp>
@@ -28,6 +30,7 @@ class PhoneSession : public link::PacketSink,
                      public std::enable_shared_from_this<PhoneSession> {
  public:
   static constexpr std::size_t PARSE_QUEUE_CAPACITY = 2048;
+  static constexpr std::size_t PARSE_BATCH_MAX = 256;  // messages fed in one hop to the worker
 
   PhoneSession(ServerContext& ctx, std::shared_ptr<http::WebSocket> ws, int64_t session_id);
   ~PhoneSession() override;
@@ -58,6 +61,8 @@ class PhoneSession : public link::PacketSink,
   boost::asio::awaitable<void> _receive_loop();
   boost::asio::awaitable<void> _tick_sender();
   boost::asio::awaitable<void> _parse_worker();
+  void _note_taken();
+  void _feed_until_replies(const std::deque<std::string>& waiting, std::vector<double>& feed_ms);
   boost::asio::awaitable<void> _act_on(Reply reply);
   boost::asio::awaitable<void> _enable_device(const EvEnableDevice& ev);
   boost::asio::awaitable<bool> _send_text(std::string text);

@@ -223,6 +223,26 @@ describe('phone link', () => {
     }
   });
 
+  test('a burst of writes: each SYSTEM_STATUS shows the display as its own write left it', async () => {
+    const phone = await connectPhone(sim);
+    try {
+      await waitGreeting(phone);
+      const from = phone.mark();
+      let seen = 0;
+      const writes = Array.from({ length: 40 }, (_, i) => P.enableDevice(P.DEV.DISPLAY, i % 2, 0));
+      // Not awaited one by one, so they queue at the server together.
+      await Promise.all(writes.map((w) => phone.send(w)));
+      await phone.waitFor((m) => m.binary && m.packet.op === 'SYSTEM_STATUS' && m.index >= from && ++seen >= writes.length, {
+        from, what: `${writes.length} SYSTEM_STATUS`,
+      }).catch(() => {});
+      const shown = phone.packets({ from }).filter((p) => p.op === 'SYSTEM_STATUS')
+        .map((p) => ((p.systemOnState & P.SYS_ON_IDLE_DISPLAY_ON) === P.SYS_ON_IDLE_DISPLAY_ON ? 1 : 0));
+      assert.deepEqual(shown, writes.map((_, i) => i % 2));
+    } finally {
+      await phone.close();
+    }
+  });
+
   test('ZLIB blocks: one stream across blocks, acknowledged with their index after their commands', async () => {
     const phone = await connectPhone(sim);
     const z = new P.ZlibStream();

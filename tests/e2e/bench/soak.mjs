@@ -12,6 +12,7 @@
 import fs from 'node:fs';
 import path from 'node:path';
 import { parseArgs } from 'node:util';
+import { monitorEventLoopDelay } from 'node:perf_hooks';
 import WebSocket from 'ws';
 import { startSim } from '../lib/sim.js';
 import { connectPhone, waitGreeting } from '../lib/phone.js';
@@ -74,12 +75,23 @@ let bytesSent = 0;
 let phone;
 let phoneStart = 0;
 const tickGaps = [];
+// The worst gaps with when they ended, to tell a server stall from a busy phone script.
+const worstGaps = [];
+// The script's own event-loop delay: a tick received late because this process was busy
+// is not the server's lateness.
+const loopDelay = monitorEventLoopDelay({ resolution: 5 });
+loopDelay.enable();
 
 function harvestTicks() {
   if (!phone) return;
   const ticks = phone.ticks();
   for (let i = 1; i < ticks.length; i++) {
-    if (ticks[i].t / 1000 - t0 / 1000 > WARMUP_S) tickGaps.push(ticks[i].t - ticks[i - 1].t);
+    if (ticks[i].t / 1000 - t0 / 1000 <= WARMUP_S) continue;
+    const gap = ticks[i].t - ticks[i - 1].t;
+    tickGaps.push(gap);
+    worstGaps.push({ at_s: +((ticks[i].t - t0) / 1000).toFixed(1), ms: +gap.toFixed(1) });
+    worstGaps.sort((a, b) => b.ms - a.ms);
+    worstGaps.length = Math.min(worstGaps.length, 8);
   }
 }
 
@@ -138,9 +150,18 @@ async function replayNewest() {
   if (names.length < 2) return;
   const name = names.at(-2);
   fs.mkdirSync(path.join(replaySim.cwd, 'logs'), { recursive: true });
-  fs.copyFileSync(path.join(sim.cwd, 'logs', name), path.join(replaySim.cwd, 'logs', name));
-  const load = await replaySim.postJson('/api/replay/load', { path: `logs/${name}` });
-  if (load.status !== 200 || load.body?.status === 'error') throw new Error(`replay load: ${load.text}`);
+  // Copied without blocking, so the phone's ticks are timed while it runs.
+  await fs.promises.copyFile(path.join(sim.cwd, 'logs', name), path.join(replaySim.cwd, 'logs', name));
+  // The answer lists every command of the file (tens of MB): it is read as a stream and
+  // only its head is kept, so parsing it does not hold up the phone's ticks.
+  const res = await fetch(`${replaySim.baseUrl}/api/replay/load`, {
+    method: 'POST',
+    body: JSON.stringify({ path: `logs/${name}` }),
+    headers: { 'content-type': 'application/json' },
+  });
+  let head = '';
+  for await (const chunk of res.body) if (head.length < 64) head += Buffer.from(chunk).toString('utf8');
+  if (res.status !== 200 || !head.startsWith('{"status":"ok"')) throw new Error(`replay load: ${res.status} ${head.slice(0, 200)}`);
   await replaySim.postJson('/api/replay/speed', { speed: 4 });
   await replaySim.postJson('/api/replay/play');
   replays++;
@@ -254,6 +275,11 @@ const summary = {
     p99: +percentile(tickGaps, 99).toFixed(2),
     max: +Math.max(...tickGaps).toFixed(2),
     count: tickGaps.length,
+    worst: worstGaps,
+  },
+  script_loop_delay_ms: {
+    p99: +(loopDelay.percentile(99) / 1e6).toFixed(1),
+    max: +(loopDelay.max / 1e6).toFixed(1),
   },
   commands_sent: commandsSent,
   commands_logged: logged,
