@@ -23,6 +23,7 @@
 
 #include "app/device_activity.h"
 #include "app/echo_mode.h"
+#include "app/link_activity.h"
 #include "protocol/bytes.h"
 #include "recording/command_logger.h"
 #include "recording/render_queue.h"
@@ -127,6 +128,7 @@ struct AppState {
   ReplayState replay;
   DeviceSettings devices;
   DeviceActivity activity;
+  LinkActivity link;
 };
 
 }  // namespace ostrelws

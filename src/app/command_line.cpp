@@ -76,6 +76,15 @@ std::variant<CommandLine, int> parse_command_line(int argc, const char* const* a
   app.add_option("--speaker-file", out.speaker_file,
                  "WAV file (16 kHz mono) the speaker writes what it plays to, instead of the host output")
       ->envname("GLASSES_SIM_SPEAKER_FILE");
+  app.add_option("--link-profile", out.link_profile,
+                 "Bluetooth LE link toward the phone: default, ideal, phone-good, phone-busy or weak-signal")
+      ->envname("GLASSES_SIM_LINK_PROFILE");
+  app.add_option("--link-drops", out.link_drops_mean_s,
+                 "Drop the phone's link at random, this many seconds apart on average (0: never)")
+      ->envname("GLASSES_SIM_LINK_DROPS")
+      ->check(CLI::NonNegativeNumber);
+  app.add_option("--link-seed", out.link_seed, "Seed of the link's losses and of the random drops")
+      ->envname("GLASSES_SIM_LINK_SEED");
 
   try {
     app.parse(argc, argv);

@@ -1,6 +1,7 @@
 #pragma once
 // The main entry's command line, and the pure decisions the process start takes from it
 // and from the embedded entry's environment.
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -33,6 +34,11 @@ struct CommandLine {
   // Audio files in place of the host's microphone and speaker; empty: the host devices.
   std::filesystem::path mic_file;
   std::filesystem::path speaker_file;
+  // The Bluetooth LE link the phone sees; drills drop it at random, this far apart on
+  // average (0: never); the seed makes the link's losses and the drills repeatable.
+  std::string link_profile = "default";
+  double link_drops_mean_s = 0.0;
+  std::uint64_t link_seed = 1;
 };
 
 // argv[0] is the program name. An option given twice takes its last value (for --gui, the

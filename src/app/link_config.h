@@ -1,5 +1,6 @@
 #pragma once
 // Phone-link settings taken from the environment once at start.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,8 @@ struct LinkConfig {
   std::string auth_token;
   // No token was configured: this one is random and printed once at start for the user.
   bool auth_token_generated;
+  // Seeds the link model's retransmissions and stalls and the random link-loss drills.
+  std::uint64_t link_seed = 1;
 };
 
 // GLASSES_SIM_BLE_BYTES_PER_SEC: unset -> 102400, empty or blank -> 0, anything but a

@@ -157,6 +157,8 @@ asio::awaitable<void> WebSocket::close(uint16_t code, std::chrono::milliseconds 
   return impl_->close(code, timeout);
 }
 
+void WebSocket::drop() { impl_->drop(); }
+
 bool WebSocket::is_open() const { return !impl_->closing; }
 
 const std::string& WebSocket::remote_address() const { return impl_->remote; }

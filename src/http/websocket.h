@@ -41,6 +41,8 @@ class WebSocket : public std::enable_shared_from_this<WebSocket> {
   // the timeout the connection is dropped instead.
   boost::asio::awaitable<void> close(uint16_t code,
                                      std::chrono::milliseconds timeout = std::chrono::milliseconds(250));
+  // Shuts the socket at once, without a close frame, as a lost radio link would.
+  void drop();
   bool is_open() const;
   const std::string& remote_address() const;
   uint16_t close_code_received() const;  // what the peer sent, 0 if none

@@ -10,6 +10,7 @@ namespace {
 
 // Keeps a time that is a whole number of intervals from rounding up to the next event.
 constexpr double EVENT_EPSILON = 1e-9;
+constexpr std::size_t MAX_DELAY_SAMPLES = 4096;
 
 double quantile(std::vector<double>& values, double q) {
   auto nth = values.begin() + static_cast<std::ptrdiff_t>(q * static_cast<double>(values.size() - 1));
@@ -30,9 +31,6 @@ LinkDirection::LinkDirection(const LinkProfile& profile, std::uint64_t seed)
 }
 
 double LinkDirection::submit(std::size_t bytes, double now) {
-  if (_first_submit < 0) _first_submit = now;
-  while (!_arrivals.empty() && _arrivals.front().at <= now - STATS_WINDOW_S) _arrivals.pop_front();
-
   // The pacer's and the unlimited link's messages leave the model at once, in one piece.
   double arrival = now;
   std::size_t packets = 1;
@@ -41,8 +39,16 @@ double LinkDirection::submit(std::size_t bytes, double now) {
     packets = std::max<std::size_t>(1, (bytes + _payload - 1) / _payload);
     for (std::size_t i = 0; i < packets; ++i) arrival = send_packet(now);
   }
-  _arrivals.push_back({arrival, arrival - now, bytes, packets});
+  record(bytes, packets, now, arrival);
   return arrival;
+}
+
+void LinkDirection::note_paced(std::size_t bytes, double now, double arrival) { record(bytes, 1, now, arrival); }
+
+void LinkDirection::record(std::size_t bytes, std::size_t packets, double now, double arrival) {
+  if (_first_submit < 0) _first_submit = now;
+  while (!_arrivals.empty() && _arrivals.front().at <= now - STATS_WINDOW_S) _arrivals.pop_front();
+  _arrivals.push_back({arrival, arrival - now, bytes, packets});
 }
 
 double LinkDirection::send_packet(double now) {
@@ -96,15 +102,19 @@ LinkStats LinkDirection::stats(double now) const {
   LinkStats out = _counts;
   const double span = _first_submit < 0 ? 0 : std::min(STATS_WINDOW_S, now - _first_submit);
   if (span <= 0) return out;
+  // A busy link keeps some 100,000 arrivals in the window: the percentiles come from an even
+  // sample of them, so asking stays cheap on the caller's thread.
+  const std::size_t stride = std::max<std::size_t>(1, _arrivals.size() / MAX_DELAY_SAMPLES);
   std::vector<double> delays;
   double bytes = 0;
   double packets = 0;
+  std::size_t index = 0;
   for (const Arrival& a : _arrivals) {
     if (a.at > now) break;
     if (a.at <= now - STATS_WINDOW_S) continue;
     bytes += static_cast<double>(a.bytes);
     packets += static_cast<double>(a.packets);
-    delays.push_back(a.delay);
+    if (index++ % stride == 0) delays.push_back(a.delay);
   }
   out.bytes_per_s = bytes / span;
   out.packets_per_s = packets / span;

@@ -32,6 +32,9 @@ class LinkDirection {
   // A message of `bytes` handed to the link at `now`; returns when its last packet
   // arrives. Times never go back: messages arrive in the order they were submitted.
   double submit(std::size_t bytes, double now);
+  // A message paced outside the model (the `default` profile's token bucket) that left at
+  // `now` and arrives at `arrival`; counted like a submitted one.
+  void note_paced(std::size_t bytes, double now, double arrival);
   // The link is lost: what has not arrived by `now` never will. Returns how many
   // messages were discarded.
   std::size_t drop(double now);
@@ -45,6 +48,7 @@ class LinkDirection {
     std::size_t packets;
   };
 
+  void record(std::size_t bytes, std::size_t packets, double now, double arrival);
   // Sends one packet submitted at `now` and returns its arrival.
   double send_packet(double now);
   // Moves to the first event at or after `now` that is not lost to a stall.

@@ -105,6 +105,19 @@ void CommandLogger::log_command(int opcode, ByteView command, double decode_ts, 
   }
 }
 
+void CommandLogger::log_event(std::string_view event, std::string_view members) {
+  std::lock_guard lock(mutex_);
+  if (fd_ < 0) return;
+  std::string text = fmt::format(R"({{"ts": {}, "event": )", real_text(wall_time_s()));
+  append_json_string(text, event);
+  if (!members.empty()) {
+    text += ", ";
+    text += members;
+  }
+  text += "}\n";
+  append_line(text);
+}
+
 void CommandLogger::append_line(const std::string& text) {
   std::size_t done = 0;
   int error = 0;

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "parser/command_log_sink.h"
 #include "recording/log_names.h"
@@ -36,6 +37,10 @@ class CommandLogger : public CommandLogSink {
 
   // Called by the interpreter with the scene lock held: the lock order is scene, then this.
   void log_command(int opcode, ByteView command, double decode_ts, bool is_zlib, int pkt_id) override;
+
+  // A line that is not a command (a link drop, say), with `members` as the JSON object's
+  // further members; the replay passes over it. Only into a file already open.
+  void log_event(std::string_view event, std::string_view members);
 
   bool is_recording() const { return file_open_.load(); }
   // Name of the file being written, or of the last one after it was closed.

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "protocol/debug_log.h"
+#include "server/link_drills.h"
 #include "server/phone_session.h"
 
 namespace ostrelws {
@@ -11,6 +12,12 @@ namespace asio = boost::asio;
 
 void register_phone_routes(http::Router& router, ServerContext& ctx) {
   router.add_websocket("/ws", [&ctx](std::shared_ptr<http::WebSocket> ws, http::Request&) -> asio::awaitable<void> {
+    if (phone_link_is_down(ctx)) {
+      // As glasses that are not advertising yet: no session, no greeting, no close frame.
+      _dlog(fmt::format("LINK_DROP: phone connection from {} refused while the link is down", ws->remote_address()));
+      ws->drop();
+      co_return;
+    }
     PhoneRegistry& phones = ctx.phones;
     const int64_t id = ++phones.phone_session_seq;
     phones.active_phone_session_id = id;

@@ -52,6 +52,8 @@ PhoneSession::PhoneSession(ServerContext& ctx, std::shared_ptr<http::WebSocket> 
       parse_queue_(ctx.loop, PARSE_QUEUE_CAPACITY),
       parser_(ctx.app.scene, &ctx.app.command_logger),
       devices_(ctx.app, *this, *this, ctx.loop, ctx.workers),
+      to_glasses_line_(ctx.loop, LINK_LINE_MAX_BYTES),
+      to_phone_line_(ctx.loop, LINK_LINE_MAX_BYTES),
       tick_timer_(ctx.loop) {}
 
 PhoneSession::~PhoneSession() = default;
@@ -101,6 +103,7 @@ awaitable<void> PhoneSession::run() {
   }
   _dlog(fmt::format("Phone connected to /ws session={} clients={}", session_id_, ctx_.phones.ws_phone_clients.size()));
 
+  _start_link_lines();
   asio::co_spawn(ctx_.loop, [self]() { return self->_tick_sender(); }, asio::detached);
   co_await _send_ready_sequence();
   asio::co_spawn(ctx_.loop, [self]() { return self->_parse_worker(); }, [](std::exception_ptr e) {
@@ -187,18 +190,26 @@ awaitable<void> PhoneSession::_receive_loop() {
       _dlog(fmt::format("RX len={} hex={}", size, to_hex(view.first(std::min<std::size_t>(view.size(), 32)))));
     }
 
-    const double put_start = monotonic_s();
-    auto [ec] = co_await parse_queue_.async_send(boost::system::error_code{}, std::move(message->data),
-                                                 asio::as_tuple(use_awaitable));
-    if (ec) co_return;
-    const double put_ms = (monotonic_s() - put_start) * 1000.0;
-    const auto qsize = static_cast<int64_t>(++queued_);
-    if (put_ms > BACKPRESSURE_LOG_MS && cmds_or_rx()) {
-      _dlog(fmt::format("RX->PARSE_Q backpressure: put_ms={:.1f} qsize={} op=0x{:02X} len={}", put_ms, qsize, op0,
-                        size));
-    }
-    _update_diag([&](LinkDiagnostics& d) { note_enqueued(d, qsize, wall_time_s()); });
+    if (!co_await _receive_over_link(std::move(message->data))) co_return;
   }
+}
+
+// Hands one message that has crossed the link to the parse queue.
+awaitable<bool> PhoneSession::_enqueue_for_parser(std::string& message) {
+  const int op0 = message.empty() ? -1 : static_cast<uint8_t>(message[0]);
+  const std::size_t size = message.size();
+  const double put_start = monotonic_s();
+  auto [ec] = co_await parse_queue_.async_send(boost::system::error_code{}, std::move(message),
+                                               asio::as_tuple(use_awaitable));
+  if (ec) co_return false;
+  const double put_ms = (monotonic_s() - put_start) * 1000.0;
+  const auto qsize = static_cast<int64_t>(++queued_);
+  if (put_ms > BACKPRESSURE_LOG_MS && cmds_or_rx()) {
+    _dlog(fmt::format("RX->PARSE_Q backpressure: put_ms={:.1f} qsize={} op=0x{:02X} len={}", put_ms, qsize, op0,
+                      size));
+  }
+  _update_diag([&](LinkDiagnostics& d) { note_enqueued(d, qsize, wall_time_s()); });
+  co_return true;
 }
 
 void PhoneSession::_log_stall_if_quiet() {
@@ -252,6 +263,8 @@ void PhoneSession::_teardown() {
                       ctx_.phones.active_phone_session_id, left));
   }
   stopped_ = true;
+  to_glasses_line_.end();
+  to_phone_line_.end();
   devices_.stop();
   parse_queue_.close();
   tick_timer_.cancel();

@@ -19,7 +19,9 @@
 #include "http/websocket.h"
 #include "link/connection_state.h"
 #include "link/packet_sink.h"
+#include "link_model/link_model.h"
 #include "parser/stream_parser.h"
+#include "server/link_delay_line.h"
 #include "server/link_pacer.h"
 #include "server/server_context.h"
 
@@ -31,6 +33,9 @@ class PhoneSession : public link::PacketSink,
  public:
   static constexpr std::size_t PARSE_QUEUE_CAPACITY = 2048;
   static constexpr std::size_t PARSE_BATCH_MAX = 256;  // messages fed in one hop to the worker
+  // Bytes a modelled link holds in each direction before the sender waits: a few packets'
+  // worth keeps the connection events full without queueing seconds of data.
+  static constexpr std::size_t LINK_LINE_MAX_BYTES = 16 * 1024;
 
   PhoneSession(ServerContext& ctx, std::shared_ptr<http::WebSocket> ws, int64_t session_id);
   ~PhoneSession() override;
@@ -48,6 +53,10 @@ class PhoneSession : public link::PacketSink,
 
   // Paced write without the send lock, diagnostics or transmit log (broadcasts).
   boost::asio::awaitable<bool> _link_send(ByteView data);
+
+  // The radio link is lost: what is on its way is lost, the socket closes without a close
+  // handshake, and the session log records it.
+  void drop_link(double reconnect_delay_s);
 
   boost::asio::awaitable<void> close(uint16_t code,
                                      std::chrono::milliseconds timeout = std::chrono::milliseconds(250));
@@ -76,6 +85,12 @@ class PhoneSession : public link::PacketSink,
     ctx_.phones.update_active_diag(session_id_, change);
   }
   void _log_stall_if_quiet();
+  // The link's half (phone_session_link.cpp).
+  void _start_link_lines();
+  void _refresh_link_model();
+  boost::asio::awaitable<bool> _receive_over_link(std::string message);
+  boost::asio::awaitable<bool> _enqueue_for_parser(std::string& message);
+  void _publish_link_stats(double now);
   void _advance_animation();
   void _teardown();
   bool _is_active() const;
@@ -89,6 +104,12 @@ class PhoneSession : public link::PacketSink,
   StreamParser parser_;
   ConnectionDevices devices_;
   std::optional<LinkPacer> pacer_;
+  std::optional<LinkModel> link_model_;
+  const LinkProfile* link_profile_ = nullptr;
+  unsigned link_generation_ = 0;
+  LinkDelayLine to_glasses_line_;
+  LinkDelayLine to_phone_line_;
+  double last_link_publish_ = 0.0;
   boost::asio::steady_timer tick_timer_;
   bool dead_ = false;
   bool stopped_ = false;

@@ -59,6 +59,7 @@ awaitable<void> PhoneSession::_tick_sender() {
       }
       tick_counter_ = (tick_counter_ + 1) & 0xFF;
       _advance_animation();
+      _publish_link_stats(monotonic_s());
       pause_s = std::max(0.001, tick_interval_s_);
     } catch (const std::exception& e) {
       _dlog(fmt::format("TICK_SENDER ERROR: {}", e.what()));

@@ -1,6 +1,8 @@
 // The session's outward half: paced sending under the send lock, and its diagnostics.
 #include "server/phone_session.h"
 
+#include <algorithm>
+
 #include <boost/asio/as_tuple.hpp>
 #include <fmt/format.h>
 
@@ -16,16 +18,28 @@ namespace asio = boost::asio;
 using asio::awaitable;
 using asio::use_awaitable;
 
+// The `default` profile paces with the token bucket and writes at once; the others hand the
+// packet to the model and let the delay line write it when it arrives. Packets still held
+// after a profile change keep their place ahead of newer ones.
 awaitable<bool> PhoneSession::_link_send(ByteView data) {
-  if (!pacer_) pacer_.emplace(ctx_.link.ble_bytes_per_sec, monotonic_s());
-  const double wait_s = pacer_->reserve(data.size(), monotonic_s());
-  if (wait_s > 0) {
-    asio::steady_timer timer(ctx_.loop);
-    timer.expires_after(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-        std::chrono::duration<double>(wait_s)));
-    co_await timer.async_wait(asio::as_tuple(use_awaitable));
+  _refresh_link_model();
+  if (link_profile_->kind == LinkKind::pacer && to_phone_line_.held_bytes() == 0) {
+    if (!pacer_) pacer_.emplace(ctx_.link.ble_bytes_per_sec, monotonic_s());
+    const double now = monotonic_s();
+    const double wait_s = pacer_->reserve(data.size(), now);
+    link_model_->to_phone.note_paced(data.size(), now, now + std::max(0.0, wait_s));
+    if (wait_s > 0) {
+      asio::steady_timer timer(ctx_.loop);
+      timer.expires_after(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+          std::chrono::duration<double>(wait_s)));
+      co_await timer.async_wait(asio::as_tuple(use_awaitable));
+    }
+    co_return co_await ws_->send_binary(data);
   }
-  co_return co_await ws_->send_binary(data);
+  if (dead_ || !co_await to_phone_line_.wait_for_room()) co_return false;
+  const double arrival = link_model_->to_phone.submit(data.size(), monotonic_s());
+  to_phone_line_.put(std::string(reinterpret_cast<const char*>(data.data()), data.size()), arrival);
+  co_return true;
 }
 
 awaitable<bool> PhoneSession::send_packet(Bytes packet) {

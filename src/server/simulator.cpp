@@ -33,6 +33,9 @@
 #include "server/audio_routes.h"
 #include "server/camera_routes.h"
 #include "server/control_routes.h"
+#include "link_model/link_profile.h"
+#include "server/link_drills.h"
+#include "server/link_routes.h"
 #include "server/phone_link.h"
 #include "server/server_context.h"
 #include "server/settings_routes.h"
@@ -124,6 +127,14 @@ int run_simulator(int argc, const char* const* argv) {
   app.devices.echo_mode = resolve_echo_mode(cl.aec, cl.half_duplex);
   app.devices.mic_file = cl.mic_file;
   app.devices.speaker_file = cl.speaker_file;
+  const LinkProfile* link_profile = find_link_profile(cl.link_profile);
+  if (!link_profile) {
+    std::fprintf(stderr, "Error: unknown link profile '%s'; known: default, ideal, phone-good, phone-busy, weak-signal\n",
+                 cl.link_profile.c_str());
+    return 2;
+  }
+  app.link.set_profile(*link_profile);
+  link.link_seed = cl.link_seed;
 
   const auto gui = resolve_gui(cl.gui);
   if (const std::string* error = std::get_if<std::string>(&gui)) {
@@ -162,6 +173,7 @@ int run_simulator(int argc, const char* const* argv) {
   register_audio_routes(router, ctx);
   register_settings_routes(router, ctx);
   register_status_routes(router, ctx);
+  register_link_routes(router, ctx);
   register_viewer_sync(router, ctx);
   register_recording_routes(router, ctx);
   register_replay_routes(router, ctx);
@@ -180,6 +192,12 @@ int run_simulator(int argc, const char* const* argv) {
   asio::cancellation_signal stop_idle_clock;
   asio::co_spawn(loop, run_render_pump(app), asio::bind_cancellation_slot(stop_render_pump.slot(), asio::detached));
   asio::co_spawn(loop, run_no_viewer_clock(app), asio::bind_cancellation_slot(stop_idle_clock.slot(), asio::detached));
+  asio::cancellation_signal stop_link_drops;
+  if (cl.link_drops_mean_s > 0) {
+    say(fmt::format("📶 Link-loss drills: the phone's link drops about every {:g} s", cl.link_drops_mean_s));
+    asio::co_spawn(loop, run_random_link_drops(ctx, cl.link_drops_mean_s, cl.link_seed),
+                   asio::bind_cancellation_slot(stop_link_drops.slot(), asio::detached));
+  }
 
   http::Server server(loop, workers, router);
   try {
@@ -208,6 +226,7 @@ int run_simulator(int argc, const char* const* argv) {
     browser_timer.cancel();
     stop_render_pump.emit(asio::cancellation_type::terminal);
     stop_idle_clock.emit(asio::cancellation_type::terminal);
+    stop_link_drops.emit(asio::cancellation_type::terminal);
     server.stop();
   });
 

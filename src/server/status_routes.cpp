@@ -17,6 +17,7 @@
 #include "protocol/debug_log.h"
 #include "protocol/util.h"
 #include "scene/scene.h"
+#include "server/link_routes.h"
 #include "server/phone_link.h"
 
 namespace ostrelws {
@@ -84,6 +85,7 @@ ordered_json status_document(ServerContext& ctx, const LoopFacts& facts) {
   // The address lookup may run host commands; it is why this part runs on a worker.
   doc["connectIp"] = _phone_connect_ip(facts.phone_peers);
   doc["ws_diag"] = to_json(phones.diag_copy());
+  doc["link"] = link_document(ctx);
   doc["parser_dbg"] = parser_dbg;
   doc["playbackIndex"] = app.replay.playback_index.load();
   doc["playbackPaused"] = app.replay.playback_paused.load();

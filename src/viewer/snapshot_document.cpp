@@ -85,7 +85,7 @@ SnapshotJson build_document(const AppState& app, SceneCopy copy, const DocumentI
                                                previous_list(inputs.previous, "fonts"),
                                                previous_list(inputs.previous, "uploads")};
 
-  SnapshotJson doc = json_object(26);
+  SnapshotJson doc = json_object(27);
   put(doc, "w", DISPLAY_WIDTH);
   put(doc, "h", DISPLAY_HEIGHT);
   put(doc, "order", std::move(order));
@@ -107,6 +107,7 @@ SnapshotJson build_document(const AppState& app, SceneCopy copy, const DocumentI
   put(doc, "offscreenOrders", std::move(offscreen_orders));
   put(doc, "userTextures", user_textures_object(copy.textures.user_textures));
   put_playback_keys(doc, app, app.replay.playback_paused, inputs.now, copy.total_commands);
+  put(doc, "linkProfile", std::string(app.link.choice().profile->name));
   if (auto active = app.command_logger.get_current_log_file()) put(doc, "activeLog", *active);
   return doc;
 }

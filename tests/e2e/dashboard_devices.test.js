@@ -81,6 +81,31 @@ describe('devices on the dashboard', () => {
     }
   });
 
+  test('the Bluetooth link panel switches the profile, shows both directions and drops the link', async () => {
+    await page.getByRole('heading', { name: 'Bluetooth link', exact: true }).click();
+    try {
+      await page.getByLabel('Link profile').selectOption('phone-good');
+      await waitUntil(async () => (await sim.getJson('/api/link_profile')).body.profile === 'phone-good', { what: 'phone-good chosen' });
+      assert.match(await page.locator('#link-profile-facts').textContent(), /^2M PHY, MTU 247, 15 ms interval, 6 packets an event: about 97\.60 kB\/s\.$/);
+      // The ticks alone keep the link toward the phone busy.
+      const figures = /^[\d.]+ kB\/s, (\d+) packets\/s, delay [\d.]+ ms \(p99 [\d.]+\); 0 retransmitted, 0 drops$/;
+      await waitUntil(async () => Number(figures.exec(await page.locator('#link-to-phone').textContent())?.[1]) > 0,
+        { what: 'packets toward the phone', timeout: 5000 });
+      assert.equal(await page.locator('#link-state').textContent(), 'up');
+
+      await page.getByLabel('Reconnect after (s)').fill('1');
+      await page.getByRole('button', { name: 'Drop the link' }).click();
+      assert.equal(await phone.waitClose(), 1006);
+      await waitUntil(async () => /^down: phones are refused/.test(await page.locator('#link-state').textContent()), { what: 'the link shown down' });
+      await waitUntil(async () => (await page.locator('#link-state').textContent()) === 'up', { what: 'the link up again', timeout: 4000 });
+      assert.match(await page.locator('#link-to-phone').textContent(), /1 drops/);
+    } finally {
+      await page.getByLabel('Link profile').selectOption('default');
+      phone = await connectPhone(sim);
+      await waitGreeting(phone);
+    }
+  });
+
   test('the page ran without script errors', () => {
     assert.deepEqual(errors, []);
   });

@@ -146,3 +146,20 @@ TEST(LinkDirection, StatsCoverTheLastTenSeconds) {
 
 }  // namespace
 }  // namespace ostrelws
+
+namespace ostrelws {
+namespace {
+
+TEST(LinkDirection, PacedMessagesCountWithTheDelayTheirPacerGaveThem) {
+  LinkDirection link(profile("default"), 1);
+  // 100 messages of 1000 bytes over 1 s, each paced 10 ms.
+  for (int i = 0; i < 100; ++i) link.note_paced(1000, i * 0.010, i * 0.010 + 0.010);
+  const LinkStats stats = link.stats(1.0);
+  EXPECT_NEAR(stats.bytes_per_s, 100000, 1000);
+  EXPECT_NEAR(stats.packets_per_s, 100, 1);
+  EXPECT_NEAR(stats.delay_median_s, 0.010, 1e-9);
+  EXPECT_NEAR(stats.delay_p99_s, 0.010, 1e-9);
+}
+
+}  // namespace
+}  // namespace ostrelws

@@ -28,7 +28,7 @@ TEST(SceneSnapshot, EmptySceneListsNothingAndKeepsThePageKeyOrder) {
                                       "fwVersion", "stats", "eyeGaze", "images", "fonts", "animators", "uploads",
                                       "videos", "cacheMax", "vp_matrix", "sim_quat", "offscreenOrders", "userTextures",
                                       "playbackIndex", "playbackPaused", "playbackNextDelay", "playbackNextTs",
-                                      "serverTime", "totalCommands"}));
+                                      "serverTime", "totalCommands", "linkProfile"}));
   EXPECT_EQ(keys_of(doc["stats"]),
             (std::vector<std::string>{
                 "connected", "frames", "objects", "brightness", "ambientLux", "autoBrightnessEnabled",

@@ -22,6 +22,7 @@ import { bindTouchButtons } from './controls/touch_controls.js';
 import { HeadControls } from './controls/head_controls.js';
 import { GazeControls } from './controls/gaze_controls.js';
 import { AudioControls } from './controls/audio_controls.js';
+import { LinkControls } from './controls/link_controls.js';
 import { FirmwareControls } from './controls/firmware_controls.js';
 import { SceneControls } from './controls/scene_controls.js';
 
@@ -105,6 +106,10 @@ bindHudPointer(frame, stage, gaze, head);
 const audio = new AudioControls({
   gain: byId('mic-gain'), gainOut: byId('mic-gain-value'), mode: byId('echo-mode'),
   delay: byId('echo-delay'), strength: byId('echo-strength'), note: byId('audio-note'),
+});
+new LinkControls({
+  profile: byId('link-profile'), profileFacts: byId('link-profile-facts'), dropDelay: byId('link-drop-delay'),
+  drop: byId('link-drop'), state: byId('link-state'), toGlasses: byId('link-to-glasses'), toPhone: byId('link-to-phone'),
 });
 const firmware = new FirmwareControls({ form: byId('fw-form'), version: byId('fw-version'), error: byId('fw-error'), failOta: byId('fail-ota') });
 const scene = new SceneControls({ clipping: byId('clipping-toggle'), clear: byId('clear-scene') });
