@@ -12,6 +12,7 @@
 #include "phone_commands.h"
 #include "protocol/util.h"
 #include "protocol/vocabulary.h"
+#include "recording/replay_log.h"
 #include "log_capture.h"
 #include "scene/scene.h"
 #include "temp_cwd.h"
@@ -83,6 +84,25 @@ TEST(CommandLogger, WritesOneLinePerCommandWithZlibContentsAndNoSystemInfo) {
   }
   EXPECT_EQ(lines[1]["desc"], "Set XY id=5 x=1.0 y=2.0");
   EXPECT_EQ(lines[2]["op_name"], "SET_COLOR");
+}
+
+TEST(CommandLogger, AnEventLineSitsBetweenCommandsAndTheReplayPassesOverIt) {
+  Recorder rec;
+  rec.logger.start_session();
+  rec.feed(set_xy(5, 1, 2));
+  rec.logger.log_event("link_drop", R"("reconnect_delay_s": 1.5, "messages_lost": 2)");
+  rec.feed(set_xy(5, 3, 4));
+
+  const auto lines = rec.lines(rec.current());
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(keys(lines[1]), (std::vector<std::string>{"ts", "event", "reconnect_delay_s", "messages_lost"}));
+  EXPECT_EQ(lines[1]["event"], "link_drop");
+  EXPECT_EQ(lines[1]["reconnect_delay_s"], 1.5);
+  EXPECT_EQ(lines[2]["idx"], 1) << "the event takes no command index";
+
+  const ReplayLog replay = read_replay_log(rec.path(rec.current()));
+  ASSERT_EQ(replay.steps.size(), 2u);
+  EXPECT_EQ(replay.steps[1].data, set_xy(5, 3, 4));
 }
 
 TEST(CommandLogger, SplitCommandIsLoggedOnceWithTheFirstChunksTime) {
