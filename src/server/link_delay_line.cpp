@@ -1,6 +1,8 @@
 #include "server/link_delay_line.h"
 
+#include <algorithm>
 #include <chrono>
+#include <exception>
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -20,20 +22,32 @@ asio::awaitable<void> wait(asio::steady_timer& timer) {
 }  // namespace
 
 LinkDelayLine::LinkDelayLine(const asio::any_io_executor& loop, std::size_t max_bytes)
-    : max_bytes_(max_bytes), due_(loop), room_(loop) {}
+    : max_bytes_(max_bytes), due_(loop), room_(loop) {
+  // Set once: setting an expiry would cancel the waits of other senders, which would then
+  // wake each other without end.
+  room_.expires_at(asio::steady_timer::time_point::max());
+}
 
 asio::awaitable<bool> LinkDelayLine::wait_for_room() {
-  while (!ended_ && held_bytes_ >= max_bytes_) {
-    room_.expires_at(asio::steady_timer::time_point::max());
-    co_await wait(room_);
-  }
+  while (!ended_ && held_bytes_ >= max_bytes_) co_await wait(room_);
   co_return !ended_;
 }
 
 void LinkDelayLine::put(std::string message, double arrival) {
+  last_arrival_ = std::max(last_arrival_, arrival);
   held_bytes_ += message.size();
-  held_.push_back({std::move(message), arrival});
+  held_.push_back({std::move(message), last_arrival_});
   due_.cancel();
+}
+
+asio::awaitable<void> LinkDelayLine::drain(std::chrono::milliseconds limit) {
+  constexpr auto POLL = std::chrono::milliseconds(5);
+  asio::steady_timer timer(due_.get_executor());
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!ended_ && !held_.empty() && std::chrono::steady_clock::now() < deadline) {
+    timer.expires_after(POLL);
+    co_await wait(timer);
+  }
 }
 
 asio::awaitable<void> LinkDelayLine::run(Deliver deliver) {
@@ -53,7 +67,13 @@ asio::awaitable<void> LinkDelayLine::run(Deliver deliver) {
     held_.pop_front();
     held_bytes_ -= message.size();
     room_.cancel();
-    if (!co_await deliver(message)) end();
+    bool delivered = false;
+    try {
+      delivered = co_await deliver(message);
+    } catch (const std::exception&) {
+      delivered = false;
+    }
+    if (!delivered) end();
   }
 }
 

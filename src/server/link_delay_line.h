@@ -3,6 +3,7 @@
 // model says it has arrived, then is handed on, in the order they came. A full line makes
 // the sender wait, as a full radio buffer does, so memory stays bounded whatever the link's
 // speed. Use it from the event loop only.
+#include <chrono>
 #include <cstddef>
 #include <deque>
 #include <functional>
@@ -23,10 +24,13 @@ class LinkDelayLine {
 
   // Waits while the line holds max_bytes or more; false once the line has ended.
   boost::asio::awaitable<bool> wait_for_room();
-  // `arrival` is on the monotonic clock and never earlier than the message before it.
+  // `arrival` is on the monotonic clock; one earlier than the message before it (a model
+  // rebuilt after a profile change) is moved to that message's, as a line keeps its order.
   void put(std::string message, double arrival);
   // Hands each message on at its arrival until end(), or until deliver refuses one.
   boost::asio::awaitable<void> run(Deliver deliver);
+  // Waits until everything held has been handed on, the line has ended, or `limit` passed.
+  boost::asio::awaitable<void> drain(std::chrono::milliseconds limit);
   // The link is lost: what is still held never arrives. Returns how many messages that was.
   std::size_t discard();
   void end();
@@ -44,6 +48,7 @@ class LinkDelayLine {
   std::size_t held_bytes_ = 0;
   const std::size_t max_bytes_;
   bool ended_ = false;
+  double last_arrival_ = 0.0;
   boost::asio::steady_timer due_;   // run() waits here; put() and end() cancel it
   boost::asio::steady_timer room_;  // senders wait here; taking a message out cancels it
 };

@@ -1,5 +1,6 @@
 #include "server/link_drills.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -15,6 +16,12 @@
 namespace ostrelws {
 
 namespace asio = boost::asio;
+
+namespace {
+
+constexpr double MAX_GAP_S = 86400.0;
+
+}  // namespace
 
 int drop_phone_links(ServerContext& ctx, double reconnect_delay_s) {
   ctx.app.link.set_down_until(monotonic_s() + reconnect_delay_s);
@@ -32,7 +39,8 @@ asio::awaitable<void> run_random_link_drops(ServerContext& ctx, double mean_s, s
   asio::steady_timer timer(ctx.loop);
   for (;;) {
     // Exponential gaps: drops that come without warning, `mean_s` apart on average.
-    const double gap_s = -mean_s * std::log(1.0 - random.uniform());
+    // A day at most, so a huge mean cannot overflow the timer's clock.
+    const double gap_s = std::min(MAX_GAP_S, -mean_s * std::log(1.0 - random.uniform()));
     timer.expires_after(std::chrono::duration_cast<asio::steady_timer::duration>(std::chrono::duration<double>(gap_s)));
     co_await timer.async_wait(asio::use_awaitable);
     drop_phone_links(ctx, DRILL_RECONNECT_DELAY_S);

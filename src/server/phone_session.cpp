@@ -63,6 +63,7 @@ const std::string& PhoneSession::peer_address() const { return ws_->remote_addre
 bool PhoneSession::_is_active() const { return ctx_.phones.active_phone_session_id == session_id_; }
 
 awaitable<void> PhoneSession::close(uint16_t code, std::chrono::milliseconds timeout) {
+  closed_by_us_ = true;
   co_await ws_->close(code, timeout);
 }
 
@@ -167,7 +168,13 @@ awaitable<void> PhoneSession::_receive_loop() {
       continue;
     }
     using Kind = http::WebSocket::Message::Kind;
-    if (message->kind == Kind::Closed) co_return;
+    if (message->kind == Kind::Closed) {
+      // The phone's last commands are parsed and logged before the teardown; a session we
+      // close (a takeover) must not touch the scene after it.
+      if (!closed_by_us_ && _is_active()) co_await _finish_before_close();
+      co_return;
+    }
+    if (link_lost_) co_return;
     if (message->kind == Kind::Text) {
       if (!co_await _handle_text(message->data)) co_return;
       continue;

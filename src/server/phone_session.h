@@ -57,6 +57,9 @@ class PhoneSession : public link::PacketSink,
   // The radio link is lost: what is on its way is lost, the socket closes without a close
   // handshake, and the session log records it.
   void drop_link(double reconnect_delay_s);
+  // Nothing more crosses the link either way, and what it holds is never delivered (a drop,
+  // or the server stopping).
+  void lose_link();
 
   boost::asio::awaitable<void> close(uint16_t code,
                                      std::chrono::milliseconds timeout = std::chrono::milliseconds(250));
@@ -91,6 +94,7 @@ class PhoneSession : public link::PacketSink,
   boost::asio::awaitable<bool> _receive_over_link(std::string message);
   boost::asio::awaitable<bool> _enqueue_for_parser(std::string& message);
   void _publish_link_stats(double now);
+  boost::asio::awaitable<void> _finish_before_close();
   void _advance_animation();
   void _teardown();
   bool _is_active() const;
@@ -112,6 +116,8 @@ class PhoneSession : public link::PacketSink,
   double last_link_publish_ = 0.0;
   boost::asio::steady_timer tick_timer_;
   bool dead_ = false;
+  bool closed_by_us_ = false;
+  bool link_lost_ = false;
   bool stopped_ = false;
   bool authenticated_ = false;
   std::size_t queued_ = 0;  // messages waiting in the parse queue

@@ -1,7 +1,12 @@
 // The session's link: the chosen profile's model in each direction, the delay lines that
 // hold messages until they arrive, the figures for the pages, and a drill's drop.
+#include <chrono>
+
+#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
 #include <fmt/format.h>
 
 #include "protocol/debug_log.h"
@@ -16,6 +21,7 @@ using asio::awaitable;
 namespace {
 
 constexpr double LINK_PUBLISH_EVERY_S = 1.0;
+constexpr auto CLOSE_DRAIN_LIMIT = std::chrono::seconds(5);
 
 }  // namespace
 
@@ -55,6 +61,7 @@ void PhoneSession::_refresh_link_model() {
 // the others hold it until the model says it has arrived. Messages still held after a
 // profile change keep their place ahead of newer ones.
 awaitable<bool> PhoneSession::_receive_over_link(std::string message) {
+  if (link_lost_) co_return false;
   _refresh_link_model();
   const double now = monotonic_s();
   if (link_profile_->kind == LinkKind::pacer && to_glasses_line_.held_bytes() == 0) {
@@ -65,6 +72,18 @@ awaitable<bool> PhoneSession::_receive_over_link(std::string message) {
   const double arrival = link_model_->to_glasses.submit(message.size(), monotonic_s());
   to_glasses_line_.put(std::move(message), arrival);
   co_return true;
+}
+
+// A phone that closed cleanly: what it wrote before closing first crosses the link, then
+// waits in the parse queue; both are let through, within a limit.
+awaitable<void> PhoneSession::_finish_before_close() {
+  const auto deadline = std::chrono::steady_clock::now() + CLOSE_DRAIN_LIMIT;
+  co_await to_glasses_line_.drain(CLOSE_DRAIN_LIMIT);
+  asio::steady_timer timer(ctx_.loop);
+  while (queued_ > 0 && !stopped_ && std::chrono::steady_clock::now() < deadline) {
+    timer.expires_after(std::chrono::milliseconds(5));
+    co_await timer.async_wait(asio::as_tuple(asio::use_awaitable));
+  }
 }
 
 void PhoneSession::_publish_link_stats(double now) {
@@ -85,8 +104,17 @@ void PhoneSession::drop_link(double reconnect_delay_s) {
                     reconnect_delay_s));
   app_.command_logger.log_event(
       "link_drop", fmt::format(R"("reconnect_delay_s": {}, "messages_lost": {})", reconnect_delay_s, lost));
-  dead_ = true;
+  lose_link();
   ws_->drop();
+}
+
+// A receive loop waiting for room in a full line gives up too, so the session reaches its
+// teardown at once.
+void PhoneSession::lose_link() {
+  link_lost_ = true;
+  dead_ = true;
+  to_glasses_line_.end();
+  to_phone_line_.end();
 }
 
 }  // namespace ostrelws

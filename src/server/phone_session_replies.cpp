@@ -83,7 +83,7 @@ void PhoneSession::_advance_animation() {
   app_.snapshot.invalidate();
 }
 
-// Messages already waiting go to the worker in one hop: at the link's speed a phone sends
+// Messages already waiting go to the worker in one hop (they count as queued until fed): at the link's speed a phone sends
 // thousands of small writes a second, and a hop per write kept the event loop (and with it
 // the ticks) busy with thread hand-overs. A message whose commands produce replies ends the
 // batch, so replies are still acted on before the next message is parsed.
@@ -96,24 +96,23 @@ awaitable<void> PhoneSession::_parse_worker() {
       auto [ec, message] = co_await parse_queue_.async_receive(asio::as_tuple(use_awaitable));
       if (ec || stopped_) break;
       waiting.push_back(std::move(message));
-      _note_taken();
     }
     while (waiting.size() < PARSE_BATCH_MAX &&
            parse_queue_.try_receive([&](boost::system::error_code, std::string message) {
              waiting.push_back(std::move(message));
            })) {
-      _note_taken();
     }
 
     feed_ms.clear();
     try {
       co_await http::on_worker(ctx_.workers, [this, &waiting, &feed_ms]() { _feed_until_replies(waiting, feed_ms); });
     } catch (const std::exception& e) {
+      // The message that threw has its feed time too, and is dropped with the others fed.
       _dlog(fmt::format("CRITICAL PARSER ERROR: {}\n  ({})", e.what(), typeid(e).name()));
-      if (feed_ms.size() < waiting.size()) feed_ms.push_back(0.0);  // the message that threw is dropped
     }
     for (const double dt_ms : feed_ms) {
       const std::string& message = waiting.front();
+      _note_taken();
       if (dt_ms > SLOW_FEED_LOG_MS && cmds_or_rx()) {
         _dlog(fmt::format("PARSE feed slow: dt_ms={:.1f} qsize={} op=0x{:02X} len={}", dt_ms, queued_,
                           message.empty() ? -1 : static_cast<uint8_t>(message[0]), message.size()));
@@ -139,12 +138,17 @@ void PhoneSession::_note_taken() {
   _update_diag([&](LinkDiagnostics& d) { note_dequeued(d, qsize, wall_time_s()); });
 }
 
-// On the worker: feeds waiting messages in order, one feed time each, and stops after the
-// first message that leaves replies to act on.
+// On the worker: feeds waiting messages in order, one feed time each (the message that
+// throws included), and stops after the first message that leaves replies to act on.
 void PhoneSession::_feed_until_replies(const std::deque<std::string>& waiting, std::vector<double>& feed_ms) {
   for (const std::string& message : waiting) {
     const double start = monotonic_s();
-    parser_.feed(ByteView(reinterpret_cast<const uint8_t*>(message.data()), message.size()));
+    try {
+      parser_.feed(ByteView(reinterpret_cast<const uint8_t*>(message.data()), message.size()));
+    } catch (...) {
+      feed_ms.push_back((monotonic_s() - start) * 1000.0);
+      throw;
+    }
     feed_ms.push_back((monotonic_s() - start) * 1000.0);
     if (!parser_.replies.empty()) return;
   }

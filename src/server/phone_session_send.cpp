@@ -18,6 +18,12 @@ namespace asio = boost::asio;
 using asio::awaitable;
 using asio::use_awaitable;
 
+namespace {
+
+constexpr auto TEXT_DRAIN_LIMIT = std::chrono::seconds(2);
+
+}  // namespace
+
 // The `default` profile paces with the token bucket and writes at once; the others hand the
 // packet to the model and let the delay line write it when it arrives. Packets still held
 // after a profile change keep their place ahead of newer ones.
@@ -76,6 +82,8 @@ awaitable<bool> PhoneSession::send_download_chunked(int opcode, Bytes payload, i
 
 awaitable<bool> PhoneSession::_send_text(std::string text) {
   bool ok = false;
+  // A text frame does not cross the modelled link; it waits for the packets before it.
+  co_await to_phone_line_.drain(TEXT_DRAIN_LIMIT);
   {
     auto guard = co_await send_lock_.acquire();
     ok = co_await ws_->send_text(text);

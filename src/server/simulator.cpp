@@ -37,6 +37,7 @@
 #include "server/link_drills.h"
 #include "server/link_routes.h"
 #include "server/phone_link.h"
+#include "server/phone_session.h"
 #include "server/server_context.h"
 #include "server/settings_routes.h"
 #include "server/status_routes.h"
@@ -227,6 +228,9 @@ int run_simulator(int argc, const char* const* argv) {
     stop_render_pump.emit(asio::cancellation_type::terminal);
     stop_idle_clock.emit(asio::cancellation_type::terminal);
     stop_link_drops.emit(asio::cancellation_type::terminal);
+    // A session whose receive loop waits for room in a full link line would keep the loop
+    // running until the line drained at the link's pace.
+    for (const auto& session : ctx.phones.ws_phone_clients) session->lose_link();
     server.stop();
   });
 

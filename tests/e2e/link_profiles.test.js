@@ -177,3 +177,41 @@ test('--link-drops drops the phone at random, and the phone gets back in after t
     await drills.stop();
   }
 });
+
+test('a modelled link loses nothing at a clean close, and a drill or a stop ends a flooding phone at once', async () => {
+  const own = await startSim();
+  try {
+    await own.postJson('/api/link_profile', { profile: 'phone-busy' });
+    // 60 one-packet commands take 20 events of 30 ms; the phone closes right after writing them.
+    const phone = await connectPhone(own);
+    await waitGreeting(phone);
+    const burst = Array.from({ length: 60 }, (_, i) => P.addObject(P.OBJ_TYPE.RECT_FILLED, 300 + i));
+    await Promise.all(burst.map((c) => phone.send(c)));
+    await phone.close();
+    const logged = () => fs.readdirSync(path.join(own.cwd, 'logs')).filter((n) => n.startsWith('session_commands_'))
+      .flatMap((n) => fs.readFileSync(path.join(own.cwd, 'logs', n), 'utf8').split('\n'))
+      .filter((l) => l.includes('"op_name": "ADD_OBJECT"')).length;
+    await waitUntil(() => logged() === burst.length, { timeout: 5000, what: 'every command of the burst logged' });
+
+    // weak-signal carries 1.27 kB/s: 200 KB of writes fill the line and hold the phone back.
+    await own.postJson('/api/link_profile', { profile: 'weak-signal' });
+    const flood = await connectPhone(own);
+    await waitGreeting(flood);
+    const chunk = Array.from({ length: 100 }, (_, i) => P.setXY(1, i, i));
+    for (let i = 0; i < 200; i++) flood.ws.send(Buffer.concat(chunk));
+    await sleep(300);
+    const drop = await own.postJson('/api/link/drop', { reconnect_delay_s: 0 });
+    assert.equal(drop.body.dropped, 1);
+    assert.equal(await flood.waitClose(), 1006);
+    await waitUntil(async () => (await own.getJson('/status')).body.clientCount === 0, { timeout: 2000, what: 'the session torn down' });
+
+    // Stopping the server with a phone flooding the line ends at once too.
+    const again = await connectPhone(own);
+    await waitGreeting(again);
+    for (let i = 0; i < 200; i++) again.ws.send(Buffer.concat(chunk));
+    await sleep(300);
+    assert.equal((await own.stop()).killed, false, 'the server stopped within its grace time');
+  } finally {
+    await own.stop();
+  }
+});

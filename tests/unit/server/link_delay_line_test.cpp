@@ -112,3 +112,36 @@ TEST(LinkDelayLine, ALostLinkLosesWhatIsHeldAndAnEndedLineTakesNoSender) {
 
 }  // namespace
 }  // namespace ostrelws
+
+namespace ostrelws {
+namespace {
+
+TEST(LinkDelayLine, SendersWaitingTogetherSleepUntilThereIsRoom) {
+  Fixture f;
+  f.start();
+  int resumed = 0;
+  const double t0 = monotonic_s();
+  f.line.put("12345678", t0 + 0.040);
+  for (int sender = 0; sender < 2; ++sender) {
+    asio::co_spawn(
+        f.loop,
+        [&]() -> asio::awaitable<void> {
+          if (co_await f.line.wait_for_room()) ++resumed;
+        },
+        asio::detached);
+  }
+  asio::co_spawn(
+      f.loop,
+      [&]() -> asio::awaitable<void> {
+        co_await pause_ms(60);
+        f.line.end();
+      },
+      asio::detached);
+  // Waiters that woke each other would run thousands of handlers in these 60 ms.
+  const std::size_t handlers = f.loop.run();
+  EXPECT_EQ(resumed, 2);
+  EXPECT_LT(handlers, 50u);
+}
+
+}  // namespace
+}  // namespace ostrelws
