@@ -42,3 +42,8 @@ export async function waitNoPhone(sim, timeout = 5000) {
     return s.connected === false && s.clientCount === 0;
   }, { timeout, what: 'no phone connected in /status' });
 }
+
+/** The message record (with its index) of the first packet from `from` on matching where. */
+export function waitRecord(phone, op, where, from, timeout = 5000) {
+  return phone.waitFor((m) => m.binary && m.packet.op === op && where(m.packet), { from, timeout, what: `packet ${op}` });
+}
