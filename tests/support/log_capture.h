@@ -1,5 +1,7 @@
 #pragma once
-// Collects the debug log's messages, without their time stamps, while it lives.
+// Collects the debug log's messages, without their time stamps, while it lives. Threads may
+// log while the test reads: every read takes a copy under the lock.
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -10,14 +12,33 @@ namespace ostrelws::test {
 class LogCapture {
  public:
   LogCapture()
-      : handle_(subscribe_logs([this](const std::string& line) { lines.push_back(line.substr(line.find("] ") + 2)); })) {}
+      : handle_(subscribe_logs([this](const std::string& line) {
+          std::lock_guard lock(mutex_);
+          lines_.push_back(line.substr(line.find("] ") + 2));
+        })) {}
   ~LogCapture() { unsubscribe_logs(handle_); }
   LogCapture(const LogCapture&) = delete;
   LogCapture& operator=(const LogCapture&) = delete;
 
-  std::vector<std::string> lines;
+  std::vector<std::string> lines() const {
+    std::lock_guard lock(mutex_);
+    return lines_;
+  }
+  // How many messages start with `prefix`.
+  int count(const std::string& prefix) const {
+    std::lock_guard lock(mutex_);
+    int n = 0;
+    for (const std::string& line : lines_) n += line.starts_with(prefix) ? 1 : 0;
+    return n;
+  }
+  void clear() {
+    std::lock_guard lock(mutex_);
+    lines_.clear();
+  }
 
  private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> lines_;
   int handle_;
 };
 

@@ -99,7 +99,7 @@ TEST(CreateAec, PrefersSpeexdspAndSaysSo) {
   test::LogCapture log;
   const std::unique_ptr<AecPipeline> pipeline = create_aec();
   EXPECT_EQ(pipeline->backend(), "speexdsp+spectral");
-  EXPECT_EQ(log.lines, std::vector<std::string>{"AEC backend: speexdsp (libspeexdsp MDF) + spectral residual suppressor"});
+  EXPECT_EQ(log.lines(), std::vector<std::string>{"AEC backend: speexdsp (libspeexdsp MDF) + spectral residual suppressor"});
 }
 
 }  // namespace

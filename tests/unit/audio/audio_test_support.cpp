@@ -11,7 +11,6 @@
 #include <thread>
 
 #include "audio/lc3_codec.h"
-#include "protocol/debug_log.h"
 
 namespace ostrelws::test {
 
@@ -90,26 +89,6 @@ bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds tim
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return true;
-}
-
-ThreadSafeLog::ThreadSafeLog()
-    : handle_(subscribe_logs([this](const std::string& line) {
-        std::lock_guard lock(mutex_);
-        lines_.push_back(line.substr(line.find("] ") + 2));
-      })) {}
-
-ThreadSafeLog::~ThreadSafeLog() { unsubscribe_logs(handle_); }
-
-std::vector<std::string> ThreadSafeLog::lines() const {
-  std::lock_guard lock(mutex_);
-  return lines_;
-}
-
-int ThreadSafeLog::count(const std::string& prefix) const {
-  std::lock_guard lock(mutex_);
-  int n = 0;
-  for (const std::string& line : lines_) n += line.starts_with(prefix) ? 1 : 0;
-  return n;
 }
 
 TempDir::TempDir() {

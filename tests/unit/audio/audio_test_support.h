@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "log_capture.h"
 #include "protocol/bytes.h"
 
 namespace ostrelws::test {
@@ -35,24 +35,6 @@ double rms(const std::vector<int16_t>& pcm);
 
 // Polls until `done` or the timeout; returns `done()`.
 bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(5));
-
-// The debug log's messages while it lives, safe to read while device threads log.
-class ThreadSafeLog {
- public:
-  ThreadSafeLog();
-  ~ThreadSafeLog();
-  ThreadSafeLog(const ThreadSafeLog&) = delete;
-  ThreadSafeLog& operator=(const ThreadSafeLog&) = delete;
-
-  std::vector<std::string> lines() const;
-  // How many messages start with `prefix`.
-  int count(const std::string& prefix) const;
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<std::string> lines_;
-  int handle_;
-};
 
 // A folder of its own that disappears with the test.
 class TempDir {

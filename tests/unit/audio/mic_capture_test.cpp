@@ -77,7 +77,7 @@ TEST(MicCapture, MicFileReachesThePhoneOnEveryEnabledMicrophone) {
   test::TempDir dir;
   const auto speech = make_speech(dir);
   const auto source = source_at_16k(speech);
-  test::ThreadSafeLog log;
+  test::LogCapture log;
   test::MicFixture f(AudioRoute::wav_file(speech));
   f.enable(DEV_TYPE_MIC0, 1, 32);
   f.enable(DEV_TYPE_MIC1, 1, 0);
@@ -182,7 +182,7 @@ TEST(MicCapture, EchoHandlingByMode) {
 
 TEST(MicCapture, ViewerModeEndsRealCapture) {
   ToneFile tone;
-  test::ThreadSafeLog log;
+  test::LogCapture log;
   test::MicFixture f(AudioRoute::wav_file(tone.path));
   f.enable(DEV_TYPE_MIC0, 1, 32);
   f.run_for(100ms);

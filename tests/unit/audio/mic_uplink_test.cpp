@@ -34,7 +34,7 @@ TEST(MicrophoneUplink, PacketSizesAndOpcodesFromTheEnable) {
       {DEV_TYPE_MIC0, 80, IN_OPCODE_DOWNLOAD_MIC0, 98, "MIC_START mode=silent ops=['0xc'] out=96B req_kbps=80"},
   };
   for (const Case& c : cases) {
-    test::ThreadSafeLog log;
+    test::LogCapture log;
     test::MicFixture f(AudioRoute::no_device());
     f.enable(c.device, 1, c.bitrate_kbps);
     f.run_for(100ms);
@@ -49,7 +49,7 @@ TEST(MicrophoneUplink, PacketSizesAndOpcodesFromTheEnable) {
 }
 
 TEST(MicrophoneUplink, WithoutAnInputSilentFramesGoOutAHundredASecond) {
-  test::ThreadSafeLog log;
+  test::LogCapture log;
   test::MicFixture f(AudioRoute::no_device());
   f.app.scene.mic_level = 0.5;
   f.sink.send_delay = 3ms;
@@ -81,7 +81,7 @@ TEST(MicrophoneUplink, WithoutAnInputSilentFramesGoOutAHundredASecond) {
 
 TEST(MicrophoneUplink, AnUnreadableMicFileFallsBackToSilence) {
   test::TempDir dir;
-  test::ThreadSafeLog log;
+  test::LogCapture log;
   test::MicFixture f(AudioRoute::wav_file(dir / "missing.wav"));
   f.enable(DEV_TYPE_MIC1, 1, 16);
   f.run_for(100ms);
@@ -91,7 +91,7 @@ TEST(MicrophoneUplink, AnUnreadableMicFileFallsBackToSilence) {
 }
 
 TEST(MicrophoneUplink, BothMicrophonesShareTheFramesOfTheFirstEnable) {
-  test::ThreadSafeLog log;
+  test::LogCapture log;
   test::MicFixture f(AudioRoute::no_device());
   f.enable(DEV_TYPE_MIC0, 1, 32);
   f.run_for(50ms);
@@ -116,7 +116,7 @@ TEST(MicrophoneUplink, BothMicrophonesShareTheFramesOfTheFirstEnable) {
 }
 
 TEST(MicrophoneUplink, AnEnableRightAfterTheLastDisableStartsANewLoop) {
-  test::ThreadSafeLog log;
+  test::LogCapture log;
   test::MicFixture f(AudioRoute::no_device());
   f.enable(DEV_TYPE_MIC0, 1, 32);
   f.run_for(50ms);
@@ -133,7 +133,7 @@ TEST(MicrophoneUplink, AnEnableRightAfterTheLastDisableStartsANewLoop) {
 }
 
 TEST(MicrophoneUplink, ViewerModeSuppressesTheEnable) {
-  test::ThreadSafeLog log;
+  test::LogCapture log;
   test::MicFixture f(AudioRoute::no_device());
   f.app.viewer.viewer_mode = true;
   f.enable(DEV_TYPE_MIC0, 1, 32);
@@ -146,7 +146,7 @@ TEST(MicrophoneUplink, ViewerModeSuppressesTheEnable) {
 }
 
 TEST(MicrophoneUplink, TheStopEventEndsTheLoopAtItsNextFrame) {
-  test::ThreadSafeLog log;
+  test::LogCapture log;
   test::MicFixture f(AudioRoute::no_device());
   f.enable(DEV_TYPE_MIC0, 1, 32);
   f.run_for(50ms);

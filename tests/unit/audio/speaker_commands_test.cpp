@@ -39,7 +39,7 @@ TEST(SpeakerCommands, EnableValuesStartSetVolumeOrStop) {
       {1, 255, true, 100},
   };
   Speaker s;
-  test::ThreadSafeLog log;
+  test::LogCapture log;
   for (const Step& step : steps) {
     s.enable(step.enable, step.value);
     EXPECT_EQ(s.speaker.enabled(), step.enabled) << step.enable << "," << step.value;
@@ -90,7 +90,7 @@ TEST(SpeakerCommands, PlaySoundThatEndsARepeatingSoundOnItsSlot) {
     }
     on_play_sound(s.speaker, s.scene, EvPlaySound{4, SOUND_FLAG_REPEAT, 0, 0});
     ASSERT_TRUE(test::wait_until([&] { return s.speaker.frames_played() > 5; })) << c.name;
-    test::ThreadSafeLog log;
+    test::LogCapture log;
     on_play_sound(s.speaker, s.scene, c.ev);
     std::this_thread::sleep_for(150ms);  // a feeder waiting for room looks at its stop event every 0.1 s
     s.speaker.reset();
@@ -104,7 +104,7 @@ TEST(SpeakerCommands, PlaySoundThatEndsARepeatingSoundOnItsSlot) {
 
 TEST(SpeakerCommands, PlaySoundOnAnEmptySlotIsIgnored) {
   Speaker s;
-  test::ThreadSafeLog log;
+  test::LogCapture log;
   on_play_sound(s.speaker, s.scene, EvPlaySound{9, SOUND_FLAG_PLAY, 0, 0});
   EXPECT_EQ(log.lines(), std::vector<std::string>{"PLAY_SOUND slot=9: no cached sound resource for this slot (ignored)"});
   EXPECT_FALSE(s.speaker.enabled());

@@ -126,7 +126,7 @@ TEST(Sif2Font, ForeignOrShortDataGivesNoGlyphsAndALogLine) {
     EXPECT_EQ(font.max_height, 0) << c.log;
     EXPECT_EQ(font.bpp, 0) << c.log;
     EXPECT_EQ(font.get_glyph('A'), nullptr) << c.log;
-    EXPECT_EQ(log.lines, std::vector<std::string>{c.log});
+    EXPECT_EQ(log.lines(), std::vector<std::string>{c.log});
   }
 }
 

@@ -82,7 +82,7 @@ TEST(ConnectionDevices, StoppedDevicesIgnoreLateEvents) {
   d.handle(EvEnableDevice{DEV_TYPE_CAMERA, 1, 0});
   d.handle(EvPlaySound{5, SOUND_FLAG_PLAY, 0, 0});
   d.handle(EvSpeakerAudio{Bytes(40, 0)});
-  EXPECT_TRUE(log.lines.empty());
+  EXPECT_TRUE(log.lines().empty());
   EXPECT_EQ(d.sink.sent, 0);
 }
 

@@ -133,7 +133,8 @@ TEST_F(AnimatorCommands, ResetIsLoggedWithTheCommandTopic) {
   test::LogCapture log;
   log_switches().LOG_CMDS = true;
   parser.feed(set_animator(0xFFFF, 7, 0, 0));
-  EXPECT_NE(std::find(log.lines.begin(), log.lines.end(), "DRAW: RESET_ANIMATOR animator_id=7"), log.lines.end());
+  const auto lines = log.lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "DRAW: RESET_ANIMATOR animator_id=7"), lines.end());
 }
 
 TEST_F(AnimatorCommands, ReplacementKeepsItsPlaceAndStartsFresh) {
@@ -248,8 +249,8 @@ TEST_F(AnimatorCommands, UpdateIsLoggedWithTheCommandTopic) {
   test::LogCapture log;
   log_switches().LOG_CMDS = true;
   parser.feed(update_animators(10, 12, ANIM_FLAG_SMALL, 0, 1, 2));
-  ASSERT_EQ(log.lines.size(), 1u);
-  EXPECT_TRUE(log.lines[0].starts_with("⚡⚡⚡ UPDATE_ANIMATORS range=10..12 updated=1")) << log.lines[0];
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_TRUE(log.lines()[0].starts_with("⚡⚡⚡ UPDATE_ANIMATORS range=10..12 updated=1")) << log.lines()[0];
 }
 
 bool has_line_starting(const std::vector<std::string>& lines, const std::string& prefix) {
@@ -261,7 +262,7 @@ TEST_F(AnimatorCommands, AnomalyReportNamesRedundantAndDuplicateAnimators) {
   log_switches().LOG_ANIMATION_ISSUE = true;
   parser.feed(concat({set_animator_small(OBJ, 3, X, 0, 0, 1, 10), set_animator_small(OBJ, 3, X, 0, 0, 1, 10),
                       set_animator_small(OBJ, 4, X, 0, 0, 2, 10)}));
-  const auto& l = log.lines;
+  const auto l = log.lines();
   const std::string redundant = "⚠️ REDUNDANT ANIMATOR: Animator 3 parameters identical to current state.";
   EXPECT_NE(std::find(l.begin(), l.end(), redundant), l.end());
   EXPECT_NE(std::find(l.begin(), l.end(), "⚠️ DUPLICATE ANIMATOR: Object 5 already has type X (ID:3)"), l.end());
@@ -275,15 +276,15 @@ TEST_F(AnimatorCommands, AnomalyReportFindsTwinsCreatedApart) {
   log_switches().LOG_ANIMATION_ISSUE = true;
   parser.feed(set_animator_small(OBJ, 1, X, 0, 0, 2, 100));
   scene.animators.find(1)->created_at -= 0.5;
-  log.lines.clear();
+  log.clear();
   parser.feed(set_animator_small(OBJ + 1, 2, X, 0, 0, 2, 100));
-  EXPECT_TRUE(has_line_starting(log.lines, "⚠️ TIME DESYNC: 2 animators of type X delta=2.0")) << log.lines.size();
+  EXPECT_TRUE(has_line_starting(log.lines(), "⚠️ TIME DESYNC: 2 animators of type X delta=2.0")) << log.lines().size();
 }
 
 TEST_F(AnimatorCommands, NoAnomalyMaterialWhileTheReportIsOff) {
   test::LogCapture log;
   parser.feed(concat({set_animator_small(OBJ, 3, X, 0, 0, 1, 10), set_animator_small(OBJ, 3, X, 0, 0, 1, 10)}));
-  EXPECT_TRUE(log.lines.empty());
+  EXPECT_TRUE(log.lines().empty());
 }
 
 }  // namespace

@@ -318,8 +318,8 @@ TEST(ObjectCommands, UserTextureBindsOffscreenBuffersAndIsAcknowledged) {
             std::make_tuple(12, 2, 320, 200, true, true));
   ASSERT_EQ(g.parser.replies.size(), 1u);
   EXPECT_EQ(std::get<Bytes>(g.parser.replies[0]), make_in_status_ack(OUT_OPCODE_USER_TEXTURE, ERROR_OK, 12, 47));
-  EXPECT_NE(std::ranges::find(logs.lines, "🧵 DRAW: USER_TEXTURE slot=12 flags=0x03 target=2 w=320 h=200"),
-            logs.lines.end());
+  const auto lines = logs.lines();
+  EXPECT_NE(std::ranges::find(lines, "🧵 DRAW: USER_TEXTURE slot=12 flags=0x03 target=2 w=320 h=200"), lines.end());
 
   g.parser.replies.clear();
   g.parser.feed(user_texture(12, 0, SLOT_INVALID, 320, 200));

@@ -280,12 +280,13 @@ TEST(CommandLogger, AFolderThatCannotBeWrittenIsReportedOnce) {
   const Bytes cmd = set_xy(5, 1, 1);
   for (int i = 0; i < 3; ++i) logger.log_command(cmd[0], cmd, 1.0, false, i + 1);
   EXPECT_FALSE(logger.is_recording());
-  EXPECT_EQ(std::count_if(log.lines.begin(), log.lines.end(),
+  const auto lines = log.lines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                           [](const std::string& l) { return l.find("could not be created") != std::string::npos; }),
             1);
 
   logger.start_session();
-  EXPECT_EQ(log.lines.size(), 2u);
+  EXPECT_EQ(log.lines().size(), 2u);
 }
 
 TEST(CommandLogger, FollowsTheFileItWritesThroughRenames) {

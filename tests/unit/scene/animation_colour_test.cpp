@@ -64,8 +64,8 @@ TEST(AnimationColour, NonFiniteStepIsReportedAndTheFrameGoesOn) {
   t.animate({.animator_id = 10, .animator_type = B, .delta = 1, .limit = 255});
   test::LogCapture log;
   t.scene.apply_animators();
-  ASSERT_EQ(log.lines.size(), 1u);
-  EXPECT_TRUE(log.lines[0].starts_with("ANIMATOR update error (aid=9")) << log.lines[0];
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_TRUE(log.lines()[0].starts_with("ANIMATOR update error (aid=9")) << log.lines()[0];
   EXPECT_EQ(t.obj.color, 0xFF000001u);
   EXPECT_NE(t.scene.animators.find(9), nullptr);
 }

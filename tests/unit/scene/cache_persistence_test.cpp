@@ -57,7 +57,7 @@ TEST_F(CachePersistence, RestartKeepsImagesFontsAndTheirUploadCrcs) {
   Scene restarted;
   test::LogCapture log;
   load_cache(restarted);
-  EXPECT_EQ(log.lines, std::vector<std::string>{"SCENE: Loaded 1 images and 1 fonts from cache"});
+  EXPECT_EQ(log.lines(), std::vector<std::string>{"SCENE: Loaded 1 images and 1 fonts from cache"});
   EXPECT_EQ(restarted._cache_images.at(5), PNG_WITH_CRC);
   EXPECT_EQ(restarted._cache_fonts.at(9), SIF2);
   EXPECT_EQ(*restarted._cache_meta.find({CACHE_TYPE_IMAGE, 5}), 0x12345678u);
@@ -102,7 +102,7 @@ TEST_F(CachePersistence, JunkNamesAreReportedOrIgnoredAndTheRestLoads) {
   test::LogCapture log;
   load_cache(scene);
   std::string out;
-  for (const std::string& line : log.lines) out += line + "\n";
+  for (const std::string& line : log.lines()) out += line + "\n";
 
   for (const char* name : {"image_abc.bin", "image_.bin", "image_05.bin", "image_128.bin", "image_-1.bin",
                            "image_+3.bin", "font_99999999999.bin", "image_1.5.bin", "image_9.bin", "image_10.bin",
@@ -122,7 +122,7 @@ TEST_F(CachePersistence, JunkNamesAreReportedOrIgnoredAndTheRestLoads) {
 TEST_F(CachePersistence, MissingFolderLoadsNothingSilently) {
   test::LogCapture log;
   load_cache(scene);
-  EXPECT_TRUE(log.lines.empty());
+  EXPECT_TRUE(log.lines().empty());
   EXPECT_TRUE(scene._cache_meta.empty());
 }
 

@@ -20,7 +20,6 @@ class SceneLogLines : public testing::Test {
   void TearDown() override { log_switches().LOG_CMDS = false; }
 
   test::LogCapture log_;
-  std::vector<std::string>& lines_ = log_.lines;
 };
 
 struct LogCase {
@@ -46,11 +45,11 @@ TEST_F(SceneLogLines, CommandTopicLinesOfTreeOperations) {
       Scene scene;
       test::add_object(scene, 7, OBJ_TYPE_RECT, DRAW_OBJ_ID_ALL);
       test::add_object(scene, 9, OBJ_TYPE_RECT, 0xFFF2);
-      lines_.clear();
+      log_.clear();
       log_switches().LOG_CMDS = topic_on;
       c.action(scene);
       log_switches().LOG_CMDS = false;
-      EXPECT_EQ(lines_, topic_on ? c.expected : std::vector<std::string>{});
+      EXPECT_EQ(log_.lines(), topic_on ? c.expected : std::vector<std::string>{});
     }
   }
 }

@@ -35,7 +35,7 @@ TEST(SetUserTexture, BindsReplacesOrDetaches) {
     scene.set_user_texture(6, 0x00, 0, 10, 10);  // another slot, never touched
     test::LogCapture log;
     scene.set_user_texture(5, c.flags, c.target, c.w, c.h);
-    EXPECT_EQ(log.lines, c.double_buffer ? std::vector<std::string>{"USER_TEXTURE slot=5: double-buffered (v46)"}
+    EXPECT_EQ(log.lines(), c.double_buffer ? std::vector<std::string>{"USER_TEXTURE slot=5: double-buffered (v46)"}
                                          : std::vector<std::string>{});
 
     ASSERT_TRUE(scene.user_textures.contains(6));

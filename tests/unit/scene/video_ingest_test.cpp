@@ -285,7 +285,6 @@ class VideoLog : public testing::Test {
   void TearDown() override { video_log_switch() = false; }
 
   test::LogCapture log_;
-  std::vector<std::string>& lines_ = log_.lines;
 };
 
 TEST_F(VideoLog, LinesOnlyWhileSwitchedOn) {
@@ -305,14 +304,14 @@ TEST_F(VideoLog, LinesOnlyWhileSwitchedOn) {
   for (bool on : {true, false}) {
     SCOPED_TRACE(on ? "on" : "off");
     video_log_switch() = on;
-    lines_.clear();
+    log_.clear();
     Scene scene;
     const Bytes sps = hex("00000001 67 42 80 00");
     ingest_video_chunk(scene, 5, START, sps);
     ingest_video_chunk(scene, 5, 0, filler(70'000));
     ingest_video_chunk(scene, 5, 0, sps);
     ingest_video_chunk(scene, 5, STOP, hex("00000001 68 ce 3c 80 00"));
-    EXPECT_EQ(lines_, on ? expected : std::vector<std::string>{});
+    EXPECT_EQ(log_.lines(), on ? expected : std::vector<std::string>{});
   }
 }
 
