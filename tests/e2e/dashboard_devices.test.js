@@ -86,7 +86,9 @@ describe('devices on the dashboard', () => {
     try {
       await page.getByLabel('Link profile').selectOption('phone-good');
       await waitUntil(async () => (await sim.getJson('/api/link_profile')).body.profile === 'phone-good', { what: 'phone-good chosen' });
-      assert.match(await page.locator('#link-profile-facts').textContent(), /^2M PHY, MTU 247, 15 ms interval, 6 packets an event: about 97\.60 kB\/s\.$/);
+      const phoneGoodFacts = /^2M PHY, MTU 247, 15 ms interval, 6 packets an event: about 97\.60 kB\/s\.$/;
+      await waitUntil(async () => phoneGoodFacts.test(await page.locator('#link-profile-facts').textContent()),
+        { what: 'the phone-good figures shown' });
       // The ticks alone keep the link toward the phone busy.
       const figures = /^[\d.]+ kB\/s, (\d+) packets\/s, delay [\d.]+ ms \(p99 [\d.]+\); 0 retransmitted, 0 drops$/;
       await waitUntil(async () => Number(figures.exec(await page.locator('#link-to-phone').textContent())?.[1]) > 0,

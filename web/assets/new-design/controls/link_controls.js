@@ -31,8 +31,10 @@ export class LinkControls {
     Object.assign(this, { profile, profileFacts, dropDelay, drop, state, toGlasses, toPhone });
     this.profiles = [];
     this._polling = false;
+    this._profileReplies = 0;
     profile.addEventListener('change', async () => {
       const reply = await postJson('/api/link_profile', { profile: profile.value });
+      this._profileReplies += 1;
       if (report(reply, `Link profile: ${profile.value}`)) this._showProfile(reply.body.profile);
     });
     drop.addEventListener('click', async () => {
@@ -48,17 +50,20 @@ export class LinkControls {
   async _poll() {
     if (this._polling) return;
     this._polling = true;
+    const repliesBefore = this._profileReplies;
     const reply = await getJson('/api/link');
     this._polling = false;
-    if (reply.ok && reply.body) this._show(reply.body);
+    // A poll sent before a profile change was answered tells the old profile: its figures
+    // stand, its profile does not.
+    if (reply.ok && reply.body) this._show(reply.body, repliesBefore === this._profileReplies);
   }
 
-  _show(link) {
+  _show(link, profileIsCurrent) {
     if (this.profiles.length !== link.profiles.length) {
       this.profiles = link.profiles;
       this.profile.replaceChildren(...link.profiles.map((p) => h('option', { value: p.name }, p.name)));
     }
-    if (!isBusy(this.profile)) this._showProfile(link.profile);
+    if (profileIsCurrent && !isBusy(this.profile)) this._showProfile(link.profile);
     setText(this.state, link.down_for_s > 0 ? `down: phones are refused for ${link.down_for_s.toFixed(1)} s more` : 'up');
     setText(this.toGlasses, direction(link.to_glasses));
     setText(this.toPhone, direction(link.to_phone));
