@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "app/text_trim.h"
+#include "link_model/link_profile.h"
 #include "protocol/debug_log.h"
 
 namespace ostrelws {
@@ -76,8 +77,7 @@ std::variant<CommandLine, int> parse_command_line(int argc, const char* const* a
   app.add_option("--speaker-file", out.speaker_file,
                  "WAV file (16 kHz mono) the speaker writes what it plays to, instead of the host output")
       ->envname("GLASSES_SIM_SPEAKER_FILE");
-  app.add_option("--link-profile", out.link_profile,
-                 "Bluetooth LE link toward the phone: default, ideal, phone-good, phone-busy or weak-signal")
+  app.add_option("--link-profile", out.link_profile, "Bluetooth LE link toward the phone: " + link_profile_names())
       ->envname("GLASSES_SIM_LINK_PROFILE");
   app.add_option("--link-drops", out.link_drops_mean_s,
                  "Drop the phone's link at random, this many seconds apart on average (0: never)")

@@ -55,6 +55,12 @@ const LinkProfile* find_link_profile(std::string_view name) {
   return it == PROFILES.end() ? nullptr : &*it;
 }
 
+std::string link_profile_names() {
+  std::string names;
+  for (const LinkProfile& p : PROFILES) names += (names.empty() ? "" : ", ") + std::string(p.name);
+  return names;
+}
+
 std::size_t att_payload(const LinkProfile& profile) { return profile.mtu - 3; }
 
 // data packet + inter-frame space + empty packet back + inter-frame space, where a packet

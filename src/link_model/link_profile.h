@@ -2,6 +2,7 @@
 // The named Bluetooth LE links a phone may give the glasses, as one table of figures.
 #include <cstddef>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace ostrelws {
@@ -28,6 +29,8 @@ struct LinkProfile {
 std::span<const LinkProfile> link_profiles();
 // nullptr for an unknown name.
 const LinkProfile* find_link_profile(std::string_view name);
+// The profiles' names in the table's order, comma-separated: what a user may choose from.
+std::string link_profile_names();
 
 // Value bytes in one ATT packet: the opcode and the handle take 3.
 std::size_t att_payload(const LinkProfile& profile);

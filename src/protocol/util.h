@@ -1,5 +1,6 @@
 #pragma once
 // Small host and content helpers shared across the program.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -27,6 +28,8 @@ double wall_time_s();
 
 // Seconds on the steady clock: for intervals, never for dates.
 double monotonic_s();
+// Seconds as a steady-clock duration, for a timer's expiry.
+std::chrono::steady_clock::duration steady_duration(double seconds);
 
 // Folder of the running executable; read-only data lives beside it.
 std::filesystem::path program_dir();

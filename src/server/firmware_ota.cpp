@@ -45,8 +45,7 @@ asio::awaitable<void> _apply_ota_fw_bump(ServerContext& ctx) {
 
 asio::awaitable<void> _schedule_ota_reboot(ServerContext& ctx, double delay_s, double down_s) {
   asio::steady_timer timer(ctx.loop);
-  timer.expires_after(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-      std::chrono::duration<double>(std::max(0.0, delay_s))));
+  timer.expires_after(steady_duration(std::max(0.0, delay_s)));
   auto [ec] = co_await timer.async_wait(asio::as_tuple(asio::use_awaitable));
   if (ec) co_return;
   ctx.phones.ota_reboot_until = wall_time_s() + std::max(0.0, down_s);

@@ -1,7 +1,6 @@
 #include "server/link_delay_line.h"
 
 #include <algorithm>
-#include <chrono>
 #include <exception>
 
 #include <boost/asio/as_tuple.hpp>
@@ -40,16 +39,6 @@ void LinkDelayLine::put(std::string message, double arrival) {
   due_.cancel();
 }
 
-asio::awaitable<void> LinkDelayLine::drain(std::chrono::milliseconds limit) {
-  constexpr auto POLL = std::chrono::milliseconds(5);
-  asio::steady_timer timer(due_.get_executor());
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!ended_ && !held_.empty() && std::chrono::steady_clock::now() < deadline) {
-    timer.expires_after(POLL);
-    co_await wait(timer);
-  }
-}
-
 asio::awaitable<void> LinkDelayLine::run(Deliver deliver) {
   while (!ended_) {
     if (held_.empty()) {
@@ -59,7 +48,7 @@ asio::awaitable<void> LinkDelayLine::run(Deliver deliver) {
     }
     const double wait_s = held_.front().arrival - monotonic_s();
     if (wait_s > 0) {
-      due_.expires_after(std::chrono::duration_cast<asio::steady_timer::duration>(std::chrono::duration<double>(wait_s)));
+      due_.expires_after(steady_duration(wait_s));
       co_await wait(due_);
       continue;
     }

@@ -3,7 +3,6 @@
 // model says it has arrived, then is handed on, in the order they came. A full line makes
 // the sender wait, as a full radio buffer does, so memory stays bounded whatever the link's
 // speed. Use it from the event loop only.
-#include <chrono>
 #include <cstddef>
 #include <deque>
 #include <functional>
@@ -29,14 +28,13 @@ class LinkDelayLine {
   void put(std::string message, double arrival);
   // Hands each message on at its arrival until end(), or until deliver refuses one.
   boost::asio::awaitable<void> run(Deliver deliver);
-  // Waits until everything held has been handed on, the line has ended, or `limit` passed.
-  boost::asio::awaitable<void> drain(std::chrono::milliseconds limit);
   // The link is lost: what is still held never arrives. Returns how many messages that was.
   std::size_t discard();
   void end();
 
   std::size_t held_bytes() const { return held_bytes_; }
-  bool ended() const { return ended_; }
+  // Nothing is left to hand on: everything held has been, or the line has ended.
+  bool settled() const { return ended_ || held_.empty(); }
 
  private:
   struct Held {

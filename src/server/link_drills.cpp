@@ -1,7 +1,6 @@
 #include "server/link_drills.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 
 #include <boost/asio/steady_timer.hpp>
@@ -41,7 +40,7 @@ asio::awaitable<void> run_random_link_drops(ServerContext& ctx, double mean_s, s
     // Exponential gaps: drops that come without warning, `mean_s` apart on average.
     // A day at most, so a huge mean cannot overflow the timer's clock.
     const double gap_s = std::min(MAX_GAP_S, -mean_s * std::log(1.0 - random.uniform()));
-    timer.expires_after(std::chrono::duration_cast<asio::steady_timer::duration>(std::chrono::duration<double>(gap_s)));
+    timer.expires_after(steady_duration(gap_s));
     co_await timer.async_wait(asio::use_awaitable);
     drop_phone_links(ctx, DRILL_RECONNECT_DELAY_S);
   }

@@ -84,10 +84,9 @@ void register_link_routes(http::Router& router, ServerContext& ctx) {
         const std::string name = it != req.json.end() && it->is_string() ? it->get<std::string>() : std::string();
         const LinkProfile* profile = find_link_profile(name);
         if (!profile) {
-          std::string known;
-          for (const LinkProfile& p : link_profiles()) known += (known.empty() ? "" : ", ") + std::string(p.name);
           co_return Response::json_in_order(
-              {{"status", "error"}, {"error", fmt::format("Unknown link profile; known: {}", known)}}, 400);
+              {{"status", "error"}, {"error", fmt::format("Unknown link profile; known: {}", link_profile_names())}},
+              400);
         }
         ctx.app.link.set_profile(*profile);
         _dlog(fmt::format("LINK_PROFILE set -> {}", profile->name));

@@ -2,15 +2,13 @@
 // hold messages until they arrive, the figures for the pages, and a drill's drop.
 #include <chrono>
 
-#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
-#include <boost/asio/steady_timer.hpp>
-#include <boost/asio/use_awaitable.hpp>
 #include <fmt/format.h>
 
 #include "protocol/debug_log.h"
 #include "protocol/util.h"
+#include "server/loop_poll.h"
 #include "server/phone_session.h"
 
 namespace ostrelws {
@@ -77,13 +75,7 @@ awaitable<bool> PhoneSession::_receive_over_link(std::string message) {
 // A phone that closed cleanly: what it wrote before closing first crosses the link, then
 // waits in the parse queue; both are let through, within a limit.
 awaitable<void> PhoneSession::_finish_before_close() {
-  const auto deadline = std::chrono::steady_clock::now() + CLOSE_DRAIN_LIMIT;
-  co_await to_glasses_line_.drain(CLOSE_DRAIN_LIMIT);
-  asio::steady_timer timer(ctx_.loop);
-  while (queued_ > 0 && !stopped_ && std::chrono::steady_clock::now() < deadline) {
-    timer.expires_after(std::chrono::milliseconds(5));
-    co_await timer.async_wait(asio::as_tuple(asio::use_awaitable));
-  }
+  co_await poll_until([this] { return stopped_ || (to_glasses_line_.settled() && queued_ == 0); }, CLOSE_DRAIN_LIMIT);
 }
 
 void PhoneSession::_publish_link_stats(double now) {

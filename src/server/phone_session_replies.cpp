@@ -66,8 +66,7 @@ awaitable<void> PhoneSession::_tick_sender() {
       pause_s = 1.0;
     }
     if (stopped_) break;
-    tick_timer_.expires_after(
-        std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(pause_s)));
+    tick_timer_.expires_after(steady_duration(pause_s));
     auto [ec] = co_await tick_timer_.async_wait(asio::as_tuple(use_awaitable));
     if (ec) break;
   }

@@ -11,6 +11,7 @@
 #include "protocol/util.h"
 #include "protocol/vocabulary.h"
 #include "server/link_logging.h"
+#include "server/loop_poll.h"
 
 namespace ostrelws {
 
@@ -36,8 +37,7 @@ awaitable<bool> PhoneSession::_link_send(ByteView data) {
     link_model_->to_phone.note_paced(data.size(), now, now + std::max(0.0, wait_s));
     if (wait_s > 0) {
       asio::steady_timer timer(ctx_.loop);
-      timer.expires_after(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-          std::chrono::duration<double>(wait_s)));
+      timer.expires_after(steady_duration(wait_s));
       co_await timer.async_wait(asio::as_tuple(use_awaitable));
     }
     co_return co_await ws_->send_binary(data);
@@ -83,7 +83,7 @@ awaitable<bool> PhoneSession::send_download_chunked(int opcode, Bytes payload, i
 awaitable<bool> PhoneSession::_send_text(std::string text) {
   bool ok = false;
   // A text frame does not cross the modelled link; it waits for the packets before it.
-  co_await to_phone_line_.drain(TEXT_DRAIN_LIMIT);
+  co_await poll_until([this] { return to_phone_line_.settled(); }, TEXT_DRAIN_LIMIT);
   {
     auto guard = co_await send_lock_.acquire();
     ok = co_await ws_->send_text(text);

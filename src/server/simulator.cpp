@@ -130,8 +130,8 @@ int run_simulator(int argc, const char* const* argv) {
   app.devices.speaker_file = cl.speaker_file;
   const LinkProfile* link_profile = find_link_profile(cl.link_profile);
   if (!link_profile) {
-    std::fprintf(stderr, "Error: unknown link profile '%s'; known: default, ideal, phone-good, phone-busy, weak-signal\n",
-                 cl.link_profile.c_str());
+    std::fprintf(stderr, "Error: unknown link profile '%s'; known: %s\n", cl.link_profile.c_str(),
+                 link_profile_names().c_str());
     return 2;
   }
   app.link.set_profile(*link_profile);

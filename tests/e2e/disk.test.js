@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { startSim, makeWorkDir } from './lib/sim.js';
+import { startSim, makeWorkDir, sessionLogRecords } from './lib/sim.js';
 import { connectPhone, waitGreeting } from './lib/phone.js';
 import * as P from './lib/protocol.js';
 import { encodePng } from './lib/png.js';
@@ -55,12 +55,6 @@ function fillDisk(file) {
   }
 }
 
-function logLines(dir) {
-  const names = fs.readdirSync(path.join(dir, 'logs')).filter((n) => n.startsWith('session_commands_')).sort();
-  const text = names.map((n) => fs.readFileSync(path.join(dir, 'logs', n), 'utf8')).join('');
-  return text.split('\n').filter((l) => l !== '').map((l) => JSON.parse(l));
-}
-
 const leftovers = (dir) => fs.readdirSync(dir, { recursive: true }).filter((n) => String(n).endsWith('.tmp'));
 
 test('a full disk: serving goes on, the log says so once, nothing is left half-written, writing resumes', async (t) => {
@@ -74,7 +68,7 @@ test('a full disk: serving goes on, the log says so once, nothing is left half-w
     await waitGreeting(phone);
     await phone.sendAll([P.addObject(P.OBJ_TYPE.RECT_FILLED, 1), P.setXY(1, 10, 10)]);
     await barrier(phone);
-    const before = logLines(mountDir).length;
+    const before = sessionLogRecords(mountDir).length;
     assert.ok(before >= 2);
 
     const filler = path.join(mountDir, 'filler.bin');
@@ -104,7 +98,7 @@ test('a full disk: serving goes on, the log says so once, nothing is left half-w
     await phone.sendAll([P.setXY(1, 1, 2), P.setXY(1, 3, 4)]);
     await barrier(phone);
     await sim.waitForLine(/Command log .*: writing again \(\d+ commands were not recorded\)/);
-    const lines = logLines(mountDir); // every line parses: none was cut
+    const lines = sessionLogRecords(mountDir); // every line parses: none was cut
     assert.equal(lines.at(-1).data, P.setXY(1, 3, 4).toString('hex'));
     assert.ok(lines.length > before);
   } finally {

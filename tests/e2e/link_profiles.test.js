@@ -3,9 +3,7 @@
 // figures the pages read, and the link-loss drill.
 import { test, before, after, describe } from 'node:test';
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import path from 'node:path';
-import { startSim } from './lib/sim.js';
+import { startSim, sessionLogRecords } from './lib/sim.js';
 import { Phone, connectPhone, waitGreeting } from './lib/phone.js';
 import * as P from './lib/protocol.js';
 import { sleep, waitUntil } from './lib/util.js';
@@ -141,9 +139,7 @@ describe('link-loss drill', () => {
     const later = await freshPhone();
     await later.close();
 
-    const logs = fs.readdirSync(path.join(sim.cwd, 'logs')).filter((n) => n.startsWith('session_commands_'));
-    const lines = logs.flatMap((n) => fs.readFileSync(path.join(sim.cwd, 'logs', n), 'utf8').split('\n'));
-    const drops = lines.filter((l) => l.includes('"event": "link_drop"')).map((l) => JSON.parse(l));
+    const drops = sessionLogRecords(sim.cwd).filter((r) => r.event === 'link_drop');
     assert.equal(drops.length, 1);
     assert.equal(drops[0].reconnect_delay_s, 1.5);
   });
@@ -188,9 +184,7 @@ test('a modelled link loses nothing at a clean close, and a drill or a stop ends
     const burst = Array.from({ length: 60 }, (_, i) => P.addObject(P.OBJ_TYPE.RECT_FILLED, 300 + i));
     await Promise.all(burst.map((c) => phone.send(c)));
     await phone.close();
-    const logged = () => fs.readdirSync(path.join(own.cwd, 'logs')).filter((n) => n.startsWith('session_commands_'))
-      .flatMap((n) => fs.readFileSync(path.join(own.cwd, 'logs', n), 'utf8').split('\n'))
-      .filter((l) => l.includes('"op_name": "ADD_OBJECT"')).length;
+    const logged = () => sessionLogRecords(own.cwd).filter((r) => r.op_name === 'ADD_OBJECT').length;
     await waitUntil(() => logged() === burst.length, { timeout: 5000, what: 'every command of the burst logged' });
 
     // weak-signal carries 1.27 kB/s: 200 KB of writes fill the line and hold the phone back.

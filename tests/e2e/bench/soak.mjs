@@ -14,7 +14,7 @@ import path from 'node:path';
 import { parseArgs } from 'node:util';
 import { monitorEventLoopDelay } from 'node:perf_hooks';
 import WebSocket from 'ws';
-import { startSim } from '../lib/sim.js';
+import { startSim, sessionLogNames } from '../lib/sim.js';
 import { connectPhone, waitGreeting } from '../lib/phone.js';
 import { barrier } from '../lib/checks.js';
 import { encodePng } from '../lib/png.js';
@@ -51,7 +51,6 @@ const percentile = (values, p) => {
   const sorted = [...values].sort((a, b) => a - b);
   return sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
 };
-const sessionLogs = (dir) => fs.readdirSync(path.join(dir, 'logs')).filter((n) => n.startsWith('session_commands_')).sort();
 
 const sim = await startSim();
 const replaySim = await startSim();
@@ -146,7 +145,7 @@ async function uploadImage() {
 // The second simulator replays the newest log the first one has finished writing.
 let replays = 0;
 async function replayNewest() {
-  const names = sessionLogs(sim.cwd);
+  const names = sessionLogNames(sim.cwd);
   if (names.length < 2) return;
   const name = names.at(-2);
   fs.mkdirSync(path.join(replaySim.cwd, 'logs'), { recursive: true });
@@ -251,7 +250,7 @@ function edgeLines(file) {
 let logged = 0;
 let gaps = 0;
 let previous = null;
-for (const name of sessionLogs(sim.cwd)) {
+for (const name of sessionLogNames(sim.cwd)) {
   const file = path.join(sim.cwd, 'logs', name);
   if (fs.statSync(file).size === 0) continue;
   const edges = edgeLines(file);
@@ -285,7 +284,7 @@ const summary = {
   commands_logged: logged,
   gaps_between_kept_logs: gaps,
   bytes_sent: bytesSent,
-  log_files: sessionLogs(sim.cwd).length,
+  log_files: sessionLogNames(sim.cwd).length,
   logs_mib_end: +(samples.at(-1).logsBytes / 2 ** 20).toFixed(1),
   cache_kib_end: +(samples.at(-1).cacheBytes / 1024).toFixed(0),
   images_uploaded: imageCount,

@@ -47,6 +47,17 @@ export function readSettings(dir) {
   return { text, json };
 }
 
+/** Names of the session logs in dir's logs folder, oldest first. */
+export function sessionLogNames(dir) {
+  return fs.readdirSync(path.join(dir, 'logs')).filter((n) => n.startsWith('session_commands_')).sort();
+}
+
+/** Every line of dir's session logs, oldest file first, parsed: a line cut short throws. */
+export function sessionLogRecords(dir) {
+  const text = sessionLogNames(dir).map((n) => fs.readFileSync(path.join(dir, 'logs', n), 'utf8')).join('');
+  return text.split('\n').filter((l) => l !== '').map((l) => JSON.parse(l));
+}
+
 /** A TCP port that was free on 127.0.0.1 a moment ago. */
 export function freePort() {
   return new Promise((resolve, reject) => {
