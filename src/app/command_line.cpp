@@ -83,6 +83,11 @@ std::variant<CommandLine, int> parse_command_line(int argc, const char* const* a
                  "Drop the phone's link at random, this many seconds apart on average (0: never)")
       ->envname("GLASSES_SIM_LINK_DROPS")
       ->check(CLI::NonNegativeNumber);
+  app.add_option("--allowed-host", out.allowed_hosts,
+                 "A further name this computer answers to in the Host header (repeatable; "
+                 "also GLASSES_SIM_ALLOWED_HOSTS, separated by commas)")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+      ->allow_extra_args(false);
   app.add_option("--link-seed", out.link_seed, "Seed of the link's losses and of the random drops")
       ->envname("GLASSES_SIM_LINK_SEED");
 

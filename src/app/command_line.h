@@ -39,6 +39,9 @@ struct CommandLine {
   std::string link_profile = "default";
   double link_drops_mean_s = 0.0;
   std::uint64_t link_seed = 1;
+  // Further names this computer answers to (a reverse proxy's, a name in /etc/hosts);
+  // --allowed-host may be given many times.
+  std::vector<std::string> allowed_hosts;
 };
 
 // argv[0] is the program name. An option given twice takes its last value (for --gui, the

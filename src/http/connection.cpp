@@ -11,6 +11,7 @@
 
 #include "http/dispatch.h"
 #include "http/request_builder.h"
+#include "http/request_gate.h"
 #include "http/response_writer.h"
 #include "http/websocket_session.h"
 
@@ -73,8 +74,9 @@ asio::awaitable<bool> reply(beast::tcp_stream& stream, const Response& response,
 }
 
 asio::awaitable<bool> answer(ServerState& state, beast::tcp_stream& stream, const BeastRequest& message,
-                             Request& request) {
+                             Request& request, std::optional<std::string> set_cookie) {
   Response response = co_await respond(state.router, state.workers, request);
+  if (set_cookie) response.headers.emplace_back("Set-Cookie", std::move(*set_cookie));
   co_return co_await reply(stream, response, message, state.limits);
 }
 
@@ -107,7 +109,16 @@ asio::awaitable<void> serve_connection(std::shared_ptr<ServerState> state, asio:
       co_await refuse_and_close(stream, Response::detail("Bad Request", 400));
       co_return;
     }
-    if (beast::websocket::is_upgrade(message)) {
+    const bool upgrade = beast::websocket::is_upgrade(message);
+    GateDecision admitted;
+    if (RequestGate* gate = state->router.gate()) admitted = gate->check(*request, upgrade);
+    if (admitted.refusal) {
+      if (!co_await reply(stream, *admitted.refusal, message, limits)) {
+        break;
+      }
+      continue;
+    }
+    if (upgrade) {
       RouteLookup lookup = state->router.find_websocket(request->path);
       if (lookup.route != nullptr) {
         request->params = std::move(lookup.params);
@@ -121,7 +132,7 @@ asio::awaitable<void> serve_connection(std::shared_ptr<ServerState> state, asio:
       }
       continue;
     }
-    if (!co_await answer(*state, stream, message, *request)) {
+    if (!co_await answer(*state, stream, message, *request, std::move(admitted.set_cookie))) {
       break;
     }
   }

@@ -17,6 +17,7 @@
 namespace ostrelws::http {
 
 class WebSocket;
+class RequestGate;
 
 using Handler = std::function<boost::asio::awaitable<Response>(Request&)>;  // runs on the event loop
 using WorkerHandler = std::function<Response(Request&)>;                     // runs on the worker pool
@@ -59,6 +60,11 @@ class Router {
   void add_worker(std::string method, std::string pattern, WorkerHandler handler, RouteOptions options = {});
   void add_websocket(std::string pattern, WsHandler handler);
 
+  // Every request and WebSocket handshake passes the gate before its route is looked at;
+  // without one, every route is open (the framework's own tests).
+  void set_gate(std::shared_ptr<RequestGate> gate) { gate_ = std::move(gate); }
+  RequestGate* gate() const { return gate_.get(); }
+
   // path is percent-decoded and without the query.
   RouteLookup find(std::string_view method, std::string_view path) const;
   RouteLookup find_websocket(std::string_view path) const;
@@ -68,6 +74,7 @@ class Router {
                  std::variant<Handler, WorkerHandler, WsHandler> handler, RouteOptions options);
 
   std::vector<Route> routes_;
+  std::shared_ptr<RequestGate> gate_;
 };
 
 }  // namespace ostrelws::http

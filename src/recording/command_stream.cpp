@@ -62,10 +62,10 @@ int get_packet_size(int opcode, ByteView data) {
   }
 }
 
-std::vector<nlohmann::ordered_json> parse_command_stream(ByteView buffer) {
+std::vector<nlohmann::ordered_json> parse_command_stream(ByteView buffer, size_t max_entries) {
   std::vector<nlohmann::ordered_json> commands;
   size_t at = 0;
-  while (at < buffer.size()) {
+  while (at < buffer.size() && commands.size() < max_entries) {
     const ByteView rest = buffer.subspan(at);
     const int opcode = rest[0];
     const int size = get_packet_size(opcode, rest);

@@ -79,7 +79,34 @@ void add_virtual_entries(ReplayLog& log, int64_t parent, double ts, std::vector<
   }
 }
 
-void add_line(ReplayLog& log, LogInflater& inflater, const std::string& text) {
+std::string size_text(uint64_t bytes) {
+  if (bytes < (1u << 20)) return fmt::format("{} bytes", bytes);
+  return fmt::format("{:.0f} MiB", static_cast<double>(bytes) / (1 << 20));
+}
+
+// Reads one line, without its newline, into text; false when the input has ended. A line
+// past the limit is refused before it is held in memory whole.
+bool read_line(std::istream& in, std::string& text, const ReplayLimits& limits, uint64_t& bytes_read,
+               size_t line_number) {
+  text.clear();
+  std::streambuf* buffer = in.rdbuf();
+  for (;;) {
+    const int c = buffer ? buffer->sbumpc() : std::char_traits<char>::eof();
+    if (c == std::char_traits<char>::eof()) return !text.empty();
+    if (++bytes_read > limits.max_file_bytes) {
+      throw ReplayLogTooLarge(
+          fmt::format("Session log is larger than {}, the most that can be replayed", size_text(limits.max_file_bytes)));
+    }
+    if (c == '\n') return true;
+    if (text.size() >= limits.max_line_bytes) {
+      throw ReplayLogTooLarge(
+          fmt::format("Line {} of the session log is longer than {}", line_number, size_text(limits.max_line_bytes)));
+    }
+    text.push_back(static_cast<char>(c));
+  }
+}
+
+void add_line(ReplayLog& log, LogInflater& inflater, const std::string& text, size_t max_commands) {
   ordered_json line = ordered_json::parse(text, nullptr, false);
   if (line.is_discarded() || !line.is_object()) return;
   const auto op = line.find("op");
@@ -106,7 +133,7 @@ void add_line(ReplayLog& log, LogInflater& inflater, const std::string& text) {
   const Bytes inflated = opcode == OP_ZLIB ? inflater.inflate(*data) : Bytes{};
   std::vector<ordered_json> inner;
   if (!inflated.empty()) {
-    inner = parse_command_stream(inflated);
+    inner = parse_command_stream(inflated, max_commands - std::min(max_commands, log.display.size()));
     entry["is_container"] = true;
     entry["sub_count"] = inner.size();
     entry["explanation"] = fmt::format("ZLIB Packet ({}B -> {}B)", data->size(), inflated.size());
@@ -131,24 +158,36 @@ void group_packets(ReplayLog& log) {
 
 }  // namespace
 
-ReplayLog parse_replay_log(std::istream& in) {
+ReplayLog parse_replay_log(std::istream& in, const ReplayLimits& limits) {
   ReplayLog log;
   LogInflater inflater;
   std::string text;
-  while (std::getline(in, text)) {
+  uint64_t bytes_read = 0;
+  for (size_t line_number = 1; read_line(in, text, limits, bytes_read, line_number); ++line_number) {
     if (text.find_first_not_of(" \t\r\n") == std::string::npos) continue;
-    add_line(log, inflater, text);
+    add_line(log, inflater, text, limits.max_commands);
+    // The list holds the line's command and the inner commands of a compressed block.
+    if (log.display.size() > limits.max_commands) {
+      throw ReplayLogTooLarge(
+          fmt::format("Session log holds more than {} commands, the most that can be replayed", limits.max_commands));
+    }
   }
   group_packets(log);
   return log;
 }
 
-ReplayLog read_replay_log(const std::filesystem::path& path) {
+ReplayLog read_replay_log(const std::filesystem::path& path, const ReplayLimits& limits) {
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) throw std::runtime_error(fmt::format("Not a file: {}", path.string()));
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error(fmt::format("Cannot read {}", path.string()));
-  ReplayLog log = parse_replay_log(in);
+  // Refused before a line is read when the file says its size; a pipe or device is counted as read.
+  const auto size = std::filesystem::file_size(path, ec);
+  if (!ec && std::filesystem::is_regular_file(path, ec) && size > limits.max_file_bytes) {
+    throw ReplayLogTooLarge(fmt::format("Session log is {}, larger than {}, the most that can be replayed", size_text(size),
+                                        size_text(limits.max_file_bytes)));
+  }
+  ReplayLog log = parse_replay_log(in, limits);
   log.name = path.filename().string();
   return log;
 }

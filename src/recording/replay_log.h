@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <istream>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -36,10 +37,25 @@ struct ReplayLog {
   std::vector<size_t> step_packet;  // per step, its packet's number
 };
 
-// Broken lines are skipped, never fatal.
-ReplayLog parse_replay_log(std::istream& in);
+// What a log read for replay may hold, well above what the recorder writes into one file
+// (it goes on in a new file at 64 MiB), so that no file is read into memory whatever its size.
+struct ReplayLimits {
+  uint64_t max_file_bytes = 256ull << 20;
+  size_t max_line_bytes = 32u << 20;
+  // Entries of the command list, the inner commands of compressed blocks included.
+  size_t max_commands = 4'000'000;
+};
 
-// Throws std::runtime_error when the file cannot be read at all.
-ReplayLog read_replay_log(const std::filesystem::path& path);
+// A log beyond one of the limits; the message says which.
+class ReplayLogTooLarge : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Broken lines are skipped, never fatal; past a limit, throws ReplayLogTooLarge.
+ReplayLog parse_replay_log(std::istream& in, const ReplayLimits& limits = {});
+
+// Throws std::runtime_error when the file cannot be read at all, ReplayLogTooLarge past a limit.
+ReplayLog read_replay_log(const std::filesystem::path& path, const ReplayLimits& limits = {});
 
 }  // namespace ostrelws

@@ -25,11 +25,14 @@
 #include "app/run_command.h"
 #include "app/settings_store.h"
 #include "camera/media_access.h"
+#include "http/authority.h"
+#include "http/request_gate.h"
 #include "http/server.h"
 #include "protocol/debug_log.h"
 #include "protocol/util.h"
 #include "recording/command_logger.h"
 #include "scene/cache_persistence.h"
+#include "server/access_policy.h"
 #include "server/audio_routes.h"
 #include "server/camera_routes.h"
 #include "server/control_routes.h"
@@ -88,15 +91,29 @@ bool load_playback(AppState& app, const std::filesystem::path& path, double spee
   return true;
 }
 
+bool on_this_computer_only(const std::string& host) { return host == "localhost" || http::is_loopback_address(host); }
+
+// Another computer opens the dashboard with the token once; its browser keeps it in a cookie.
+std::string url_with_token(const std::string& host, int port, std::string_view token) {
+  return fmt::format("http://{}:{}/?token={}", host, port, token);
+}
+
+// A token the user set is theirs to know and stays out of the output (CI logs, screen shares).
+std::string_view shown_token(const LinkConfig& link) {
+  return link.auth_token_generated ? std::string_view(link.auth_token) : "<GLASSES_SIM_AUTH_TOKEN>";
+}
+
 void print_viewer_lines(const CommandLine& cl, const LinkConfig& link) {
   if (cl.host == "0.0.0.0") {
     say(fmt::format("🌐 Web viewer (local): http://127.0.0.1:{}/", cl.port));
     for (const auto& [name, address] : _pc_interfaces().interfaces) {
-      say(fmt::format("🌐 Web viewer (LAN):   http://{}:{}/", address, cl.port));
+      say(fmt::format("🌐 Web viewer (LAN):   {}", url_with_token(address, cl.port, shown_token(link))));
     }
     say(fmt::format("📱 On your phone, connect to: {}", _phone_connect_ip({})));
-  } else {
+  } else if (on_this_computer_only(cl.host)) {
     say(fmt::format("🌐 Web viewer: http://{}:{}/", cl.host, cl.port));
+  } else {
+    say(fmt::format("🌐 Web viewer: {}", url_with_token(cl.host, cl.port, shown_token(link))));
   }
 }
 
@@ -116,8 +133,10 @@ int run_simulator(int argc, const char* const* argv) {
   apply_log_switches(cl);
 
   LinkConfig link;
+  std::vector<std::string> allowed_hosts;
   try {
     link = read_link_config();
+    allowed_hosts = allowed_host_names(cl.allowed_hosts, std::getenv("GLASSES_SIM_ALLOWED_HOSTS"));
   } catch (const std::invalid_argument& e) {
     std::fprintf(stderr, "Error: %s\n", e.what());
     return 2;
@@ -162,7 +181,10 @@ int run_simulator(int argc, const char* const* argv) {
   app.replay.replay_manager.start();
   if (playback_loaded) app.replay.replay_manager.play();
 
-  const std::string web_url = browser_url(cl.host, cl.port);
+  // Bound to one outside address, even this computer's browser comes from that address.
+  const std::string web_url = cl.host == "0.0.0.0" || on_this_computer_only(cl.host)
+                                  ? browser_url(cl.host, cl.port)
+                                  : url_with_token(cl.host, cl.port, link.auth_token);
 
   asio::io_context loop(1);
   asio::thread_pool workers(std::max(4u, std::thread::hardware_concurrency()));
@@ -187,6 +209,7 @@ int run_simulator(int argc, const char* const* argv) {
   register_video_routes(router, app);
   register_text_routes(router, app, text_rendering);
   register_cache_routes(router, workers);
+  router.set_gate(std::make_shared<http::RequestGate>(make_gate_policy(std::move(allowed_hosts), link)));
 
   // The scene's own tasks: replay batches to the scene, and the clock while no page is open.
   asio::cancellation_signal stop_render_pump;

@@ -16,7 +16,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
-  const ostrelws::ReplayLog log = ostrelws::parse_replay_log(in);
+  ostrelws::ReplayLog log;
+  try {
+    log = ostrelws::parse_replay_log(in);
+  } catch (const ostrelws::ReplayLogTooLarge&) {
+    return 0;  // a small block that inflates to more commands than a log may hold
+  }
   for (const auto& entry : log.display) entry.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
   if (log.step_packet.size() != log.steps.size()) std::abort();
   for (const size_t packet : log.step_packet) {

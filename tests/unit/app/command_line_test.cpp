@@ -72,6 +72,8 @@ TEST(ParseCommandLine, OptionsTakeTheirLastValue) {
        [](const CommandLine& c) { EXPECT_EQ(resolve_echo_mode(c.aec, c.half_duplex), EchoMode::aec); }},
       {{"--half-duplex"},
        [](const CommandLine& c) { EXPECT_EQ(resolve_echo_mode(c.aec, c.half_duplex), EchoMode::gate); }},
+      {{"--allowed-host", "a.example", "--port", "1", "--allowed-host=b.example"},
+       [](const CommandLine& c) { EXPECT_EQ(c.allowed_hosts, (std::vector<std::string>{"a.example", "b.example"})); }},
       {{"--mic-file", "voice.wav", "--speaker-file=out/played.wav"},
        [](const CommandLine& c) {
          EXPECT_EQ(c.mic_file, std::filesystem::path("voice.wav"));
@@ -134,7 +136,8 @@ TEST(ParseCommandLine, EachLogOptionSetsItsOneSwitch) {
 
 TEST(ParseCommandLine, BadInputEndsWithCliExitCode) {
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {"--port", "abc"}, {"--port", "70000"}, {"--gui"}, {"--speed", "fast"}, {"--bogus"}, {"extra"}}) {
+           {"--port", "abc"}, {"--port", "70000"}, {"--gui"}, {"--speed", "fast"}, {"--bogus"}, {"extra"},
+           {"--allowed-host", "a.example", "b.example"}}) {
     SCOPED_TRACE(testing::PrintToString(args));
     testing::internal::CaptureStderr();
     const auto result = parse(args);

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 #include "phone_commands.h"
 #include "protocol/util.h"
 #include "replay_log_lines.h"
@@ -136,6 +140,57 @@ TEST(ReplayLog, ZlibLinesBecomeContainersWithVirtualEntries) {
   const auto& broken = log.display[8];
   EXPECT_EQ(broken["idx"], 3);
   EXPECT_FALSE(broken.contains("is_container"));
+}
+
+struct LimitCase {
+  const char* name;
+  std::vector<std::string> lines;
+  const char* refusal;  // nullptr: the log loads
+};
+
+// Small limits so that each case shows one of them: file 2 KiB, line 300 bytes, 5 commands.
+TEST(ReplayLog, LimitsOnFileLineAndCommandCount) {
+  const ReplayLimits limits{.max_file_bytes = 2048, .max_line_bytes = 300, .max_commands = 5};
+  const std::string line = log_line(1, set_xy(1, 2, 3), 1);
+  const auto repeated = [&](size_t n) { return std::vector<std::string>(n, line); };
+  Deflater deflater;
+  const Bytes xy = set_xy(3, 1, 2);
+  const std::string six_inside = log_line(2, zlib_block(0, true, deflater.compress(concat({xy, xy, xy, xy, xy, xy}))), 2);
+  const LimitCase cases[] = {
+      {"within every limit", repeated(5), nullptr},
+      {"a line past the line limit", {line, line + std::string(300, ' ')}, "Line 2 of the session log is longer than 300 bytes"},
+      {"blank lines count toward the file size", {line, std::string(2048, '\n')}, "larger than 2048 bytes"},
+      {"one command too many", repeated(6), "holds more than 5 commands"},
+      {"a compressed block that opens to too many", {six_inside}, "holds more than 5 commands"},
+  };
+  for (const LimitCase& c : cases) {
+    std::string text;
+    for (const std::string& l : c.lines) text += l + "\n";
+    std::istringstream in(text);
+    if (!c.refusal) {
+      EXPECT_EQ(parse_replay_log(in, limits).steps.size(), c.lines.size()) << c.name;
+      continue;
+    }
+    try {
+      parse_replay_log(in, limits);
+      ADD_FAILURE() << c.name << ": loaded";
+    } catch (const ReplayLogTooLarge& e) {
+      EXPECT_NE(std::string(e.what()).find(c.refusal), std::string::npos) << c.name << ": " << e.what();
+    }
+  }
+}
+
+// A file that says its size is refused before it is read; a device that never ends is
+// refused at the line limit instead of being read into memory.
+TEST(ReplayLog, OversizedFileAndEndlessDeviceAreRefused) {
+  const auto path = std::filesystem::temp_directory_path() / "ostrel_replay_limit_test.txt";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << std::string(4096, 'x');
+  }
+  EXPECT_THROW(read_replay_log(path, {.max_file_bytes = 4095}), ReplayLogTooLarge);
+  std::filesystem::remove(path);
+  EXPECT_THROW(read_replay_log("/dev/zero", {.max_line_bytes = 1 << 16}), ReplayLogTooLarge);
 }
 
 TEST(ReplayLog, UnreadableFileFailsTheLoad) {
