@@ -246,7 +246,8 @@ describe('controls reach the phone', () => {
       assert.equal(input.enabled, on);
       assert.equal(phone.packetsOf('SYSTEM_POWER', { from })[0].brightness, on ? 100 : 0);
       await waitForPixels(hud(), HUD_W, [{ what: 'the red rectangle', at: [100, 80], rgb: on ? RED : BLACK }]);
-      assert.equal(await page.locator('#hud-note').isVisible(), !on, 'the note that the display is off');
+      // The panels follow the documents a few times a second, the HUD with every document.
+      await waitUntil(async () => (await page.locator('#hud-note').isVisible()) === !on, { what: 'the note that the display is off' });
     }
   });
 

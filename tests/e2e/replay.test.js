@@ -111,3 +111,22 @@ test('--playback plays a log from any path at start', async () => {
     await other.stop();
   }
 });
+
+test('a log too large to replay is refused with a clear error, through the API and at start', async () => {
+  // Sparse: it says its size without taking the disk space.
+  const huge = path.join(sim.cwd, 'logs', 'session_commands_20260101_000000000.txt');
+  fs.writeFileSync(huge, '');
+  fs.truncateSync(huge, 300 * 1024 * 1024);
+  try {
+    const reply = (await sim.postJson('/api/replay/load', { path: `logs/${path.basename(huge)}` })).body;
+    assert.deepEqual(reply, { status: 'error', error: 'Session log is 300 MiB, larger than 256 MiB, the most that can be replayed' });
+    const other = await startSim({ args: ['--playback', huge] });
+    try {
+      await other.waitForLine(/^❌ Failed to load playback: Session log is 300 MiB, larger than 256 MiB/);
+    } finally {
+      await other.stop();
+    }
+  } finally {
+    fs.rmSync(huge);
+  }
+});

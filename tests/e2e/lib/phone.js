@@ -14,7 +14,8 @@ export const AUTH_FORMS = Object.freeze({
 });
 
 export class Phone {
-  constructor(url) {
+  /** wsOptions go to the ws client as they are (origin, headers). */
+  constructor(url, wsOptions = {}) {
     this.url = url;
     /** Every received message: {index, t, binary, data, packet?, text?}. */
     this.messages = [];
@@ -22,7 +23,7 @@ export class Phone {
     this.closeInfo = null;
     this.errors = [];
     this._waiters = new Set();
-    this.ws = new WebSocket(url, { perMessageDeflate: false, handshakeTimeout: 10000 });
+    this.ws = new WebSocket(url, { perMessageDeflate: false, handshakeTimeout: 10000, ...wsOptions });
     this.ws.on('message', (data, isBinary) => this._record(Buffer.from(data), isBinary));
     this.ws.on('error', (err) => this.errors.push(err));
     this.closed = new Promise((resolve) => {
