@@ -12,7 +12,7 @@
 
 #include "codecs/video_decoders.h"
 #include "parser/cache_active.h"
-#include "parser/framing.h"
+#include "protocol/command_framing.h"
 #include "parser/geometry_blob.h"
 #include "parser/stream_parser.h"
 #include "parser/system_commands.h"

@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "parser/framing.h"
+#include "protocol/command_framing.h"
 #include "parser/stream_parser.h"
 #include "protocol/byte_readers.h"
 #include "protocol/debug_log.h"

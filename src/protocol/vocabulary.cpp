@@ -1,47 +1,17 @@
 #include "protocol/vocabulary.h"
 
+#include "protocol/command_table.h"
+
 namespace ostrelws {
 
 // Each table carries init_priority so that it is built before every ordinary static
 // object of the program, whichever file that lives in.
 
-[[gnu::init_priority(200)]] const std::map<int, std::string_view> OUT_OPCODE_NAMES{
-    {OUT_OPCODE_SYSTEM_INFO, "SYSTEM_INFO"},
-    {OUT_OPCODE_HANDSHAKE, "HANDSHAKE"},
-    {OUT_OPCODE_ENABLE_DEVICE, "ENABLE_DEVICE"},
-    {OUT_OPCODE_SET_SESSION_PARAM, "SET_SESSION_PARAM"},
-    {OUT_OPCODE_UPLOAD_OTA, "UPLOAD_OTA"},
-    {OUT_OPCODE_OTA_START, "OTA_START"},
-    {OUT_OPCODE_RTT, "RTT"},
-    {OUT_OPCODE_ADD_OBJECT, "ADD_OBJECT"},
-    {OUT_OPCODE_REMOVE_OBJECT, "REMOVE_OBJECT"},
-    {OUT_OPCODE_SET_OBJECT_COLOR, "SET_COLOR"},
-    {OUT_OPCODE_SET_OBJECT_XY, "SET_XY"},
-    {OUT_OPCODE_SET_OBJECT_PEN, "SET_PEN"},
-    {OUT_OPCODE_SET_OBJECT_POINTS, "SET_POINTS"},
-    {OUT_OPCODE_SET_OBJECT_TEXT, "SET_TEXT"},
-    {OUT_OPCODE_SET_OBJECT_TEXTURE, "SET_TEXTURE"},
-    {OUT_OPCODE_UPDATE_ANIMATORS, "UPDATE_ANIMATORS"},
-    {OUT_OPCODE_SET_OBJECT_RECT, "SET_RECT"},
-    {OUT_OPCODE_SET_OBJECT_RADIAL, "SET_RADIAL"},
-    {OUT_OPCODE_SET_OBJECT_GRAD, "SET_GRAD"},
-    {OUT_OPCODE_SET_ANIMATOR, "SET_ANIMATOR"},
-    {OUT_OPCODE_SET_GEOMETRY, "SET_GEOMETRY"},
-    {OUT_OPCODE_SET_OBJECT_MATRIX, "SET_MATRIX"},
-    {OUT_OPCODE_SET_OBJECT_VEC, "SET_VEC"},
-    {OUT_OPCODE_UPLOAD_CACHE, "UPLOAD_CACHE"},
-    {OUT_OPCODE_CACHE_ACTIVE, "CACHE_ACTIVE"},
-    {OUT_OPCODE_ZLIB, "ZLIB"},
-    {OUT_OPCODE_UPLOAD_VIDEO, "UPLOAD_VIDEO"},
-    {OUT_OPCODE_UPLOAD_AUDIO, "UPLOAD_AUDIO"},
-    {OUT_OPCODE_USER_TEXTURE, "USER_TEXTURE"},
-    {OUT_OPCODE_CAMERA_SNAP, "CAMERA_SNAP"},
-    {OUT_OPCODE_UPLOAD_OTA_V2, "UPLOAD_OTA"},
-    {OUT_OPCODE_PLAY_SOUND, "PLAY_SOUND"},
-    {OUT_OPCODE_EYETRACKER_SNAP, "EYETRACKER_SNAP"},
-    {OUT_OPCODE_IPC_FLOW, "IPC_FLOW"},
-    {OUT_OPCODE_SET_OBJECT_SCREEN, "SET_OBJECT_SCREEN"},
-};
+[[gnu::init_priority(200)]] const std::map<int, std::string_view> OUT_OPCODE_NAMES = [] {
+  std::map<int, std::string_view> names;
+  for (const CommandSpec& spec : COMMAND_TABLE) names.emplace(spec.opcode, spec.name);
+  return names;
+}();
 
 // 7 (the RTT echo) and 9 (DOWNLOAD_MIC1) have no log name.
 [[gnu::init_priority(200)]] const std::map<int, std::string_view> IN_OPCODE_NAMES{

@@ -198,7 +198,7 @@ inline constexpr int MAT_FLAG_NO_VIEW_MAT = 32;
 inline constexpr int MAT_FLAG_TEXTURE_MAT = 64;
 
 // Log names. Initialised ahead of ordinary static objects, so other files' static
-// initialisers may already look names up.
+// initialisers may already look names up. OUT_OPCODE_NAMES holds the command table's.
 extern const std::map<int, std::string_view> OUT_OPCODE_NAMES;
 extern const std::map<int, std::string_view> IN_OPCODE_NAMES;
 extern const std::map<int, std::string_view> ERROR_NAMES;
@@ -206,21 +206,5 @@ extern const std::map<int, std::string_view> DEV_NAMES;
 extern const std::map<int, std::string_view> OBJ_TYPE_NAMES;
 extern const std::map<int, std::string_view> CACHE_TYPE_NAMES;
 extern const std::map<int, std::string_view> SYSINFO_NAMES;
-
-namespace detail {
-inline constexpr std::array<bool, 256> KNOWN_OUT_OPCODES = [] {
-  std::array<bool, 256> known{};
-  for (int op = OUT_OPCODE_SYSTEM_INFO; op <= OUT_OPCODE_RTT; ++op) known[op] = true;
-  for (int op = OUT_OPCODE_ADD_OBJECT; op <= OUT_OPCODE_EYETRACKER_SNAP; ++op) known[op] = true;
-  known[OUT_OPCODE_IPC_FLOW] = true;
-  known[OUT_OPCODE_SET_OBJECT_SCREEN] = true;
-  return known;
-}();
-}  // namespace detail
-
-// Called per byte while the command parser resynchronises, hence a table.
-constexpr bool is_known_out_opcode(int op) {
-  return op >= 0 && op < 256 && detail::KNOWN_OUT_OPCODES[static_cast<std::size_t>(op)];
-}
 
 }  // namespace ostrelws

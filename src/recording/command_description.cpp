@@ -4,10 +4,11 @@
 
 #include <array>
 #include <exception>
+#include <variant>
 
 #include "protocol/byte_readers.h"
-#include "protocol/vocabulary.h"
-#include "recording/logger_opcodes.h"
+#include "protocol/command_fields.h"
+#include "protocol/command_table.h"
 #include "protocol/utf8.h"
 
 namespace ostrelws {
@@ -24,11 +25,6 @@ constexpr std::array<std::string_view, 35> ANIMATOR_TYPE_NAMES{
 };
 
 double fixed(ByteView d, size_t at) { return _fx16(_i16_le(d, at)); }
-
-std::string obj_type_name(int type) {
-  const auto it = OBJ_TYPE_NAMES.find(type);
-  return it != OBJ_TYPE_NAMES.end() ? std::string(it->second) : fmt::format("typ_{}", type);
-}
 
 std::string animator_type_name(int type) {
   if (type >= 1 && type < static_cast<int>(ANIMATOR_TYPE_NAMES.size())) return std::string(ANIMATOR_TYPE_NAMES[type]);
@@ -56,14 +52,10 @@ std::string cache_type_name(int type, std::string_view other_prefix) {
   return fmt::format("{}{}", other_prefix, type);
 }
 
-// The text bytes of SET_TEXT; a length beyond the command is cut at its end.
-std::string command_text(ByteView d) {
-  const size_t length = d[6];
-  return utf8_lossy(d.subspan(7, std::min(length, d.size() - 7)));
-}
-
-std::string describe_animator(ByteView d) {
-  const int obj = _u16_le(d, 1), anim = _u16_le(d, 3), type = d[5], flags = d[6];
+// The payload's layout follows the flags, so delta and limit are read by variant here.
+std::string describe_animator(ByteView d, const CommandFields& f) {
+  const int64_t obj = f.number("object_id"), anim = f.number("animator_id");
+  const int type = static_cast<int>(f.number("animator_type")), flags = d[6];
   const std::string tname = animator_type_name(type);
   double delta = 0, limit = 0;
   if ((flags & ANIM_FLAG_SMALL) && d.size() >= 12) {
@@ -81,8 +73,9 @@ std::string describe_animator(ByteView d) {
                      limit, d[7]);
 }
 
-std::string describe_update(ByteView d) {
-  const int first = _u16_le(d, 1), last = _u16_le(d, 3), flags = d[5];
+std::string describe_update(ByteView d, const CommandFields& f) {
+  const int64_t first = f.number("animator_id0"), last = f.number("animator_id1");
+  const int flags = d[5];
   double delta, limit;
   if ((flags & ANIM_FLAG_SMALL) && d.size() >= 11) {
     delta = fixed(d, 7);
@@ -114,67 +107,49 @@ std::string vec_name(int kind) {
   }
 }
 
+std::string cut_text(std::string text) {
+  if (utf8_length(text) > TEXT_CUT) text = std::string(utf8_prefix(text, TEXT_CUT)) + "...";
+  return text;
+}
+
 // Empty when the command is not described beyond its name.
 std::string describe(int op, ByteView d) {
   const size_t n = d.size();
-  switch (op) {
-    case 16:
-      if (n < 6) break;
-      return fmt::format("Add object id={} type={} after={}", _u16_le(d, 2), obj_type_name(d[1]), _u16_le(d, 4));
-    case 17:
-      if (n < 3) break;
-      return fmt::format("Remove object id={}", _u16_le(d, 1));
-    case 18:
-      if (n < 7) break;
-      return fmt::format("Set color id={} argb=0x{:08X}", _u16_le(d, 1), _u32_le(d, 3));
-    case 19:
-      if (n < 7) break;
-      return fmt::format("Set XY id={} x={:.1f} y={:.1f}", _u16_le(d, 1), fixed(d, 3), fixed(d, 5));
-    case 20:
-      if (n < 6) break;
-      return fmt::format("Set pen id={} size={:.1f}", _u16_le(d, 1), fixed(d, 4));
-    case 22: {
-      if (n < 7) break;
-      std::string text = command_text(d);
-      if (utf8_length(text) > TEXT_CUT) text = std::string(utf8_prefix(text, TEXT_CUT)) + "...";
-      return fmt::format("Set text id={} text='{}'", _u16_le(d, 1), text);
-    }
-    case 23:
-      if (n < 13) break;
-      return fmt::format("Set texture id={} slot={}", _u16_le(d, 1), d[3]);
-    case 25:
-      if (n < 10) break;
-      return fmt::format("Set rect id={} w={:.1f} h={:.1f} r={:.1f}", _u16_le(d, 1), fixed(d, 3), fixed(d, 5),
-                         fixed(d, 7));
-    case 26:
-      if (n < 11) break;
-      return fmt::format("Set radial id={} rx={:.1f} ry={:.1f}", _u16_le(d, 1), fixed(d, 3), fixed(d, 5));
-    case 31:
-      if (n < 15) break;
-      return fmt::format("Set vec id={} type={} x={:.1f} y={:.1f}", _u16_le(d, 1), vec_name(d[3]), fixed(d, 4),
-                         fixed(d, 6));
-    case 32:
-      return describe_upload(d);
-    case 33:
-      if (n < 6) break;
-      return fmt::format("{} {} cache={} -> target={}", d[3] ? "Activate" : "Deactivate", cache_type_name(d[2], "type"),
-                         d[1], _u16_le(d, 4));
-    case 28:
-      if (n < 7) break;
-      return describe_animator(d);
-    case 24:
-      if (n < 6) break;
-      return describe_update(d);
-    case 34:
-      if (n < 4) break;
-      return fmt::format("ZLIB packet (reset={}, len={})", (_u16_le(d, 2) & 0x8000) ? "True" : "False", n);
-    case 3:
-      if (n < 4) break;
-      return fmt::format("{} {} (val=0x{:02x})", d[2] ? "Enable" : "Disable", device_name(d[1]), d[3]);
-    default:
-      break;
+  const CommandFields f = read_command_fields(op, d);
+  // The upload describes whatever part of its header is there; the others need their fields.
+  if (op == OUT_OPCODE_UPLOAD_CACHE) return describe_upload(d);
+  if (op == OUT_OPCODE_ZLIB && n >= 4) {
+    return fmt::format("ZLIB packet (reset={}, len={})", (_u16_le(d, 2) & 0x8000) ? "True" : "False", n);
   }
-  return {};
+  if (f.empty()) return {};
+  const auto id = [&] { return f.number("object_id"); };
+  switch (op) {
+    case OUT_OPCODE_ADD_OBJECT:
+      return fmt::format("Add object id={} type={} after={}", id(), f.text("item_type"), f.number("after_id"));
+    case OUT_OPCODE_REMOVE_OBJECT: return fmt::format("Remove object id={}", id());
+    case OUT_OPCODE_SET_OBJECT_COLOR: return fmt::format("Set color id={} argb=0x{:08X}", id(), f.number("color_hex"));
+    case OUT_OPCODE_SET_OBJECT_XY: return fmt::format("Set XY id={} x={:.1f} y={:.1f}", id(), f.real("x"), f.real("y"));
+    case OUT_OPCODE_SET_OBJECT_PEN: return fmt::format("Set pen id={} size={:.1f}", id(), f.real("pen_size"));
+    case OUT_OPCODE_SET_OBJECT_TEXT: return fmt::format("Set text id={} text='{}'", id(), cut_text(f.text("text")));
+    case OUT_OPCODE_SET_OBJECT_TEXTURE: return fmt::format("Set texture id={} slot={}", id(), f.number("slot"));
+    case OUT_OPCODE_SET_OBJECT_RECT:
+      return fmt::format("Set rect id={} w={:.1f} h={:.1f} r={:.1f}", id(), f.real("w"), f.real("h"), f.real("r"));
+    case OUT_OPCODE_SET_OBJECT_RADIAL:
+      return fmt::format("Set radial id={} rx={:.1f} ry={:.1f}", id(), f.real("rx"), f.real("ry"));
+    case OUT_OPCODE_SET_OBJECT_VEC:
+      return fmt::format("Set vec id={} type={} x={:.1f} y={:.1f}", id(), vec_name(static_cast<int>(f.number("vec_type"))),
+                         f.real("x"), f.real("y"));
+    case OUT_OPCODE_CACHE_ACTIVE:
+      return fmt::format("{} {} cache={} -> target={}", f.number("active") ? "Activate" : "Deactivate",
+                         cache_type_name(static_cast<int>(f.number("cache_type")), "type"), f.number("cache"),
+                         f.number("target"));
+    case OUT_OPCODE_SET_ANIMATOR: return describe_animator(d, f);
+    case OUT_OPCODE_UPDATE_ANIMATORS: return describe_update(d, f);
+    case OUT_OPCODE_ENABLE_DEVICE:
+      return fmt::format("{} {} (val=0x{:02x})", f.number("enable") ? "Enable" : "Disable",
+                         device_name(static_cast<int>(f.number("dev"))), f.number("value"));
+    default: return {};
+  }
 }
 
 }  // namespace
@@ -186,77 +161,20 @@ std::string get_command_description(int opcode, ByteView data) {
   } catch (const std::exception&) {
     // A malformed command is still listed, by name.
   }
-  return protocol_op_name(opcode);
+  return command_label(opcode);
+}
+
+std::string command_label(int opcode) {
+  const std::string_view name = command_name(opcode);
+  return name.empty() ? fmt::format("UNKNOWN_0x{:02X}", opcode) : std::string(name);
 }
 
 nlohmann::ordered_json extract_ui_fields(int opcode, ByteView d) {
-  nlohmann::ordered_json f = nlohmann::ordered_json::object();
-  const size_t n = d.size();
-  try {
-    switch (opcode) {
-      case 16:
-        if (n < 6) break;
-        f["object_id"] = _u16_le(d, 2);
-        f["after_id"] = _u16_le(d, 4);
-        f["item_type"] = obj_type_name(d[1]);
-        break;
-      case 17:
-        if (n < 3) break;
-        f["object_id"] = _u16_le(d, 1);
-        break;
-      case 18:
-        if (n < 7) break;
-        f["object_id"] = _u16_le(d, 1);
-        f["color_hex"] = _u32_le(d, 3);
-        break;
-      case 19:
-        if (n < 7) break;
-        f["object_id"] = _u16_le(d, 1);
-        f["x"] = fixed(d, 3);
-        f["y"] = fixed(d, 5);
-        break;
-      case 20:
-        if (n < 6) break;
-        f["object_id"] = _u16_le(d, 1);
-        f["pen_size"] = fixed(d, 4);
-        break;
-      case 22:
-        if (n < 7) break;
-        f["object_id"] = _u16_le(d, 1);
-        f["text"] = command_text(d);
-        break;
-      case 25:
-        if (n < 10) break;
-        f["object_id"] = _u16_le(d, 1);
-        f["w"] = fixed(d, 3);
-        f["h"] = fixed(d, 5);
-        f["r"] = fixed(d, 7);
-        break;
-      case 31:
-        if (n < 8) break;
-        f["object_id"] = _u16_le(d, 1);
-        f["vec_type"] = d[3];
-        f["x"] = fixed(d, 4);
-        f["y"] = fixed(d, 6);
-        break;
-      case 28:
-        if (n < 7) break;
-        f["object_id"] = _u16_le(d, 1);
-        f["animator_id"] = _u16_le(d, 3);
-        f["animator_type"] = d[5];
-        break;
-      case 24:
-        if (n < 6) break;
-        f["animator_id0"] = _u16_le(d, 1);
-        f["animator_id1"] = _u16_le(d, 3);
-        break;
-      default:
-        break;
-    }
-  } catch (const std::exception&) {
-    // Whatever was read before the failure is kept.
+  nlohmann::ordered_json out = nlohmann::ordered_json::object();
+  for (const CommandFieldValue& field : read_command_fields(opcode, d).values) {
+    if (field.listed) std::visit([&](const auto& value) { out[std::string(field.key)] = value; }, field.value);
   }
-  return f;
+  return out;
 }
 
 }  // namespace ostrelws

@@ -12,6 +12,9 @@ namespace ostrelws {
 // cannot be decoded.
 std::string get_command_description(int opcode, ByteView data);
 
+// The command table's name, or "UNKNOWN_0x{opcode:02X}".
+std::string command_label(int opcode);
+
 // Keys by command: "object_id", "x", "text", "animator_id", ...; empty for commands
 // without fields.
 nlohmann::ordered_json extract_ui_fields(int opcode, ByteView data);

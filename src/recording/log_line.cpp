@@ -2,11 +2,40 @@
 
 #include <fmt/format.h>
 
+#include "protocol/command_table.h"
 #include "protocol/util.h"
 #include "recording/command_description.h"
-#include "recording/logger_opcodes.h"
 
 namespace ostrelws {
+
+namespace {
+
+struct LogNameAlias {
+  int opcode;
+  std::string_view name;
+};
+
+// The names the session-log files have carried since the recorder's first table, which
+// numbered a few commands differently and left others out; stored logs and the tools that
+// read them rely on these names, so they stay at this boundary and nowhere else.
+constexpr LogNameAlias LOG_FILE_OP_NAMES[] = {
+    {OUT_OPCODE_HANDSHAKE, "UNKNOWN_0x02"},       {OUT_OPCODE_UPLOAD_OTA, "CAMERA_SNAP"},
+    {OUT_OPCODE_OTA_START, "UNKNOWN_0x06"},       {OUT_OPCODE_RTT, "UNKNOWN_0x07"},
+    {OUT_OPCODE_UPLOAD_VIDEO, "USER_TEXTURE"},    {OUT_OPCODE_UPLOAD_AUDIO, "UPLOAD_VIDEO"},
+    {OUT_OPCODE_USER_TEXTURE, "HANDSHAKE"},       {OUT_OPCODE_CAMERA_SNAP, "UNKNOWN_0x26"},
+    {OUT_OPCODE_UPLOAD_OTA_V2, "UNKNOWN_0x27"},   {OUT_OPCODE_PLAY_SOUND, "UNKNOWN_0x28"},
+    {OUT_OPCODE_EYETRACKER_SNAP, "UNKNOWN_0x29"}, {OUT_OPCODE_IPC_FLOW, "UNKNOWN_0x2E"},
+    {OUT_OPCODE_SET_OBJECT_SCREEN, "UNKNOWN_0x2F"},
+};
+
+}  // namespace
+
+std::string log_file_op_name(int opcode) {
+  for (const LogNameAlias& alias : LOG_FILE_OP_NAMES) {
+    if (alias.opcode == opcode) return std::string(alias.name);
+  }
+  return command_label(opcode);
+}
 
 void append_json_string(std::string& out, std::string_view text) {
   out += '"';
@@ -36,7 +65,7 @@ std::string format_log_line(const LogLine& line, ByteView command) {
   out.reserve(160 + 2 * command.size());
   out += fmt::format(R"({{"idx": {}, "ts": {}, "decode_ts": {}, "render_ts": {}, "op": {}, "op_name": )", line.idx, ts,
                      real_text(line.decode_ts), ts, line.opcode);
-  append_json_string(out, logger_op_name(line.opcode));
+  append_json_string(out, log_file_op_name(line.opcode));
   out += R"(, "desc": )";
   append_json_string(out, get_command_description(line.opcode, command));
   out += R"(, "data": ")";

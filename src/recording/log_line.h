@@ -3,6 +3,7 @@
 // recorder formats one line per phone command and must keep pace with the parser.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "protocol/bytes.h"
 
@@ -20,6 +21,10 @@ struct LogLine {
 // The JSON object with its keys in the file's order, ending in a newline; the logging
 // time stands for "ts" and "render_ts" alike.
 std::string format_log_line(const LogLine& line, ByteView command);
+
+// The "op_name" a log file gives the opcode: the command table's name, except where the
+// files have always said otherwise.
+std::string log_file_op_name(int opcode);
 
 // `text` as a JSON string literal, quotes included; UTF-8 passes through.
 void append_json_string(std::string& out, std::string_view text);

@@ -12,6 +12,7 @@
 #include "parser/stream_parser.h"
 #include "protocol/byte_readers.h"
 #include "protocol/util.h"
+#include "protocol/command_table.h"
 #include "protocol/vocabulary.h"
 #include "recording/command_description.h"
 #include "recording/command_stream.h"
@@ -27,8 +28,8 @@ constexpr int OP_ZLIB = 34;
 constexpr int ZLIB_WINDOW_BITS = 14;
 
 std::string display_op_name(int opcode) {
-  const auto it = OUT_OPCODE_NAMES.find(opcode);
-  return it != OUT_OPCODE_NAMES.end() ? std::string(it->second) : fmt::format("0x{:02x}", opcode);
+  const std::string_view name = command_name(opcode);
+  return name.empty() ? fmt::format("0x{:02x}", opcode) : std::string(name);
 }
 
 std::optional<int64_t> packet_id(const ordered_json& line) {

@@ -1,5 +1,7 @@
 #include "protocol/vocabulary.h"
 
+#include "protocol/command_table.h"
+
 #include <gtest/gtest.h>
 
 namespace ostrelws {

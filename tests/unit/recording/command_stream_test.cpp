@@ -2,51 +2,124 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
+#include <fmt/format.h>
+
 #include "phone_commands.h"
+#include "protocol/command_framing.h"
+#include "protocol/command_table.h"
+#include "protocol/util.h"
 #include "protocol/vocabulary.h"
+#include "recording/log_line.h"
+#include "replay_log_lines.h"
 
 namespace ostrelws {
 namespace {
 
 using namespace phone;
 
-struct SizeCase {
-  const char* label;
-  Bytes data;
-  int size;
+struct SplitCase {
+  const char* name;
+  Bytes command;  // one whole command
 };
 
-TEST(CommandStream, PacketSizesFollowTheRecordersTable) {
-  const SizeCase cases[] = {
-      {"fixed", Bytes{1, 1, 0}, 3},
-      {"opcode 5 is sized as a snapshot", Bytes{5}, 15},
-      {"opcode 35 is sized as a user texture", Bytes{35}, 8},
-      {"matrix has one fixed size", Bytes{30}, 32},
-      {"not in the table", Bytes{2, 9, 9, 9}, 1},
-      {"camera snap is not in the table", Bytes{38}, 1},
-      {"unknown", Bytes{0x50}, 1},
-      {"text", set_text(5, 0, 1.0, 0, "Hello"), 12},
-      {"text, short header", Bytes{22, 5, 0}, 1},
-      {"points, 8-bit count fits", set_points_8(5, {{1, 2}, {3, 4}}), 12},
-      {"points, only the 16-bit count fits", Bytes{21, 5, 0, 200, 1, 0, 0, 0, 0, 0}, 10},
-      {"points, neither fits: the smaller", Bytes{21, 5, 0, 3, 9, 0}, 16},
-      {"points, no 16-bit count", Bytes{21, 5, 0, 1}, 8},
-      {"animator small", set_animator_small(5, 2, 1, 0, 0, 1, 1), 12},
-      {"animator full", Bytes{28, 5, 0, 2, 0, 1, ANIM_FLAG_FULL}, 16},
-      {"animator link", Bytes{28, 5, 0, 2, 0, 1, 0}, 7},
-      {"animator, short", Bytes{28, 5, 0}, 1},
-      {"update small", Bytes{24, 1, 0, 9, 0, ANIM_FLAG_SMALL}, 11},
-      {"update full", Bytes{24, 1, 0, 9, 0, 0}, 15},
-      {"upload", fill_chunk(32, 0x0305, 0, true, {1, 2, 3}, true), 10},
-      {"upload, short", Bytes{32, 5, 3, 0, 0, 0}, 1},
-      {"zlib, reset and bit 14 masked", Bytes{34, 0, 5, 0xC0}, 9},
-      {"vec type 2", Bytes{31, 5, 0, 2}, 24},
-      {"vec", Bytes{31, 5, 0, 0}, 16},
-      {"vec, short", Bytes{31, 5, 0}, 1},
-      {"opcode 36", Bytes{36, 0, 0, 10, 0}, 15},
-      {"opcode 37", Bytes{37, 4, 0}, 7},
+Bytes zeros_after(Bytes head, size_t total) {
+  head.resize(total, 0);
+  return head;
+}
+
+// One of each length rule and its variants, built as the phone writes them.
+std::vector<SplitCase> split_cases() {
+  return {
+      {"fixed", set_xy(5, 1, 2)},
+      {"text", set_text(5, 0, 1.0, 0, "Hello")},
+      {"points, 8-bit count", set_points_8(5, {{1, 2}, {3, 4}})},
+      {"points, 16-bit count", zeros_after({21, 5, 0, 200, 1, 0}, 6 + 4 * 1)},
+      {"animator link", set_animator(5, 2, 1, 0)},
+      {"animator small", set_animator_small(5, 2, 1, 0, 0, 1, 1)},
+      {"animator full quad", set_animator(5, 2, 1, ANIM_FLAG_FULL | ANIM_FLAG_QUAD, 0, 1, 2, 3)},
+      {"update small", update_animators(1, 9, ANIM_FLAG_SMALL, 0, 1, 2)},
+      {"update full", update_animators(1, 9, 0, 0, 1, 2)},
+      {"geometry, inline mesh", set_geometry(5, 0, geometry_data({0, 0, 0, 1, 0, 0, 0, 1, 0}, {}, {0, 1, 2}))},
+      {"3 x 3 matrix, nine elements", set_matrix(5, 0, 0x1FF, {1, 0, 0, 0, 1, 0, 0, 0, 1})},
+      {"4 x 4 matrix, two elements", set_matrix(5, MAT_FLAG_4x4, 0x0101, {2, 3})},
+      {"vec", set_vec(5, 1, 1, 2, 3)},
+      {"vec with a sprite size", set_vec(5, 2, 1, 2, 3, 4, 5)},
+      {"upload chunk, newer header", fill_chunk(32, 0x0305, 0, true, {1, 2, 3}, true)},
+      {"video chunk", fill_chunk(35, 0x0001, 2, false, {9, 9, 9, 9}, true)},
+      {"audio", zeros_after({36, 40}, 42)},
+      {"user texture", user_texture(3, 0, 1, 64, 32)},
+      {"camera snap", zeros_after({38}, 15)},
+      {"object screen", zeros_after({47, 1, 0, 0, 3}, 8)},
+      {"ZLIB block", zlib_block(0, true, Deflater().compress(set_xy(1, 2, 3)))},
   };
-  for (const SizeCase& c : cases) EXPECT_EQ(get_packet_size(c.data[0], c.data), c.size) << c.label;
+}
+
+// Each command is followed by another, so a length read wrong shows in both.
+TEST(CommandStream, SplitsEveryCommandKindAtItsFramedLength) {
+  const Bytes next = remove_object(9);
+  for (const SplitCase& c : split_cases()) {
+    ASSERT_EQ(command_length(c.command, DEFAULT_REPORT_FW_VERSION[0]), c.command.size()) << c.name << ": the sample";
+    const auto listed = parse_command_stream(concat({c.command, next}));
+    ASSERT_EQ(listed.size(), 2u) << c.name;
+    EXPECT_EQ(listed[0]["size"], c.command.size()) << c.name;
+    EXPECT_EQ(listed[0]["data"], to_hex(c.command)) << c.name;
+    EXPECT_EQ(listed[1]["explanation"], "Remove object id=9") << c.name;
+  }
+}
+
+// The replay list opens compressed blocks with the same splitter.
+TEST(CommandStream, SplitsEveryCommandKindInsideACompressedBlock) {
+  const Bytes next = remove_object(9);
+  for (const SplitCase& c : split_cases()) {
+    if (c.command[0] == OUT_OPCODE_ZLIB) continue;  // blocks do not nest in a recorded block
+    Deflater deflater;
+    const ReplayLog log =
+        test::parse_lines({test::log_line(1, zlib_block(0, true, deflater.compress(concat({c.command, next}))), 1)});
+    ASSERT_EQ(log.display.size(), 3u) << c.name;
+    EXPECT_EQ(log.display[1]["data"], to_hex(c.command)) << c.name;
+    EXPECT_EQ(log.display[1]["size"], c.command.size()) << c.name;
+    EXPECT_EQ(log.display[2]["explanation"], "Remove object id=9") << c.name;
+  }
+}
+
+// Every command of the table, in its shortest form: the interpreter's framing, the list's
+// splitter and the names of the list and the log file agree with the one table.
+TEST(CommandStream, FramingSplitterAndNamesComeFromTheOneTable) {
+  const int fw = DEFAULT_REPORT_FW_VERSION[0];
+  for (const CommandSpec& spec : COMMAND_TABLE) {
+    Bytes room(512, 0);
+    room[0] = static_cast<uint8_t>(spec.opcode);
+    const size_t framed = command_length(room, fw);
+    ASSERT_GT(framed, 0u) << spec.name;
+    const Bytes command(room.begin(), room.begin() + static_cast<std::ptrdiff_t>(framed));
+    EXPECT_EQ(announced_length(command, fw), framed) << spec.name;
+    const auto listed = parse_command_stream(command);
+    ASSERT_EQ(listed.size(), 1u) << spec.name;
+    EXPECT_EQ(listed[0]["size"], framed) << spec.name;
+    EXPECT_EQ(listed[0]["op_name"], spec.name) << spec.name;
+    EXPECT_EQ(OUT_OPCODE_NAMES.at(spec.opcode), spec.name);
+  }
+}
+
+// Stored logs and the tools that read them know these names; every other command is
+// logged by its table name.
+TEST(LogFileOpName, KeepsTheNamesLogFilesHaveAlwaysCarried) {
+  const std::map<int, std::string> kept = {
+      {2, "UNKNOWN_0x02"},  {5, "CAMERA_SNAP"},   {6, "UNKNOWN_0x06"},  {7, "UNKNOWN_0x07"},  {35, "USER_TEXTURE"},
+      {36, "UPLOAD_VIDEO"}, {37, "HANDSHAKE"},    {38, "UNKNOWN_0x26"}, {39, "UNKNOWN_0x27"}, {40, "UNKNOWN_0x28"},
+      {41, "UNKNOWN_0x29"}, {46, "UNKNOWN_0x2E"}, {47, "UNKNOWN_0x2F"}, {0x50, "UNKNOWN_0x50"},
+  };
+  for (int op = 0; op < 256; ++op) {
+    const auto alias = kept.find(op);
+    const std::string_view table = command_name(op);
+    const std::string expected = alias != kept.end() ? alias->second
+                                 : table.empty()     ? fmt::format("UNKNOWN_0x{:02X}", op)
+                                                     : std::string(table);
+    EXPECT_EQ(log_file_op_name(op), expected) << "opcode " << op;
+  }
 }
 
 TEST(CommandStream, SplitsConcatenatedCommands) {

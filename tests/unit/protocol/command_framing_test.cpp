@@ -1,4 +1,4 @@
-#include "parser/framing.h"
+#include "protocol/command_framing.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,11 @@
 #pragma once
-// Command framing: how many bytes the command at the front of a buffer occupies. There is
-// no length prefix on the link, so every known opcode's length follows from its header.
+// Command framing: how many bytes the command at the front of a buffer occupies, from the
+// command table's length rules.
 #include <cstddef>
 #include <optional>
 
 #include "protocol/bytes.h"
+#include "protocol/command_table.h"
 
 namespace ostrelws {
 
@@ -31,8 +32,16 @@ struct PointsLayout {
 // nullopt while no layout fits the bytes present.
 std::optional<PointsLayout> choose_points_layout(ByteView buf);
 
+// The bytes a command must hold before its length is known: all of a fixed one, the header
+// of the others.
+size_t header_length(const CommandSpec& spec);
+
 // Length of the command at the front of buf, whose first byte is a known opcode; 0 while
 // the command is not complete.
 size_t command_length(ByteView buf, int fw_major);
+
+// The length the command at the front of buf says it has, when its header is there, even
+// if fewer bytes follow; nullopt for an unknown opcode or a header cut short.
+std::optional<size_t> announced_length(ByteView buf, int fw_major);
 
 }  // namespace ostrelws
