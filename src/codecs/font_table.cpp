@@ -39,9 +39,9 @@ void save(const std::filesystem::path& path, const std::string& png) {
 
 }  // namespace
 
-bool render_font_table(Sif2Font& font, const std::filesystem::path& output_path) {
+bool render_font_table(Sif2Font& font, const std::filesystem::path& output_path, const FontTableLog& log) {
   if (font.glyphs.empty()) {
-    fmt::print("WARN: Font has no glyphs.\n");
+    log("WARN: Font has no glyphs.");
     return false;
   }
   std::vector<const Sif2Glyph*> drawn;
@@ -49,11 +49,11 @@ bool render_font_table(Sif2Font& font, const std::filesystem::path& output_path)
     drawn.push_back(font.get_glyph(it->first));
   }
   if (drawn.empty()) {
-    fmt::print("WARN: No glyphs in 0x20-0x7E range.\n");
+    log("WARN: No glyphs in 0x20-0x7E range.");
     return false;
   }
-  fmt::print("DEBUG: Rendering font table. BPP={}, MaxH={}, Glyphs={}\n", font.bpp, font.max_height,
-             font.glyphs.size());
+  log(fmt::format("DEBUG: Rendering font table. BPP={}, MaxH={}, Glyphs={}", font.bpp, font.max_height,
+                  font.glyphs.size()));
 
   const int rows = (static_cast<int>(drawn.size()) + COLUMNS - 1) / COLUMNS;
   const LabelFont label_font(label_font_candidates());
@@ -80,7 +80,7 @@ bool render_font_table(Sif2Font& font, const std::filesystem::path& output_path)
     if (glyph.bitmap) {
       const auto& px = glyph.bitmap->pixels;
       if (std::all_of(px.begin(), px.end(), [](uint8_t v) { return v == 0; })) {
-        fmt::print("WARN: Glyph {:02X} ({}x{}) has EMPTY bitmap (all zeros)!\n", glyph.code, glyph.w, glyph.h);
+        log(fmt::format("WARN: Glyph {:02X} ({}x{}) has EMPTY bitmap (all zeros)!", glyph.code, glyph.w, glyph.h));
       }
       blend_mask(canvas, *glyph.bitmap, gx, gy, GLYPH_INK);
     }
@@ -92,7 +92,7 @@ bool render_font_table(Sif2Font& font, const std::filesystem::path& output_path)
   }
 
   save(output_path, encode_png_rgba(canvas.pixels.data(), canvas.w, canvas.h));
-  fmt::print("DEBUG: Saved font table to {}\n", output_path.string());
+  log(fmt::format("DEBUG: Saved font table to {}", output_path.string()));
   return true;
 }
 

@@ -63,6 +63,7 @@ asio::awaitable<void> _disconnect_all_phones(ServerContext& ctx) {
     try {
       co_await session->close(1000);
     } catch (const std::exception&) {
+      // A link that is already gone needs no close; it leaves the set all the same.
     }
     ctx.phones.ws_phone_clients.erase(session);
     publish_phone_peers(ctx);

@@ -82,6 +82,7 @@ awaitable<void> PhoneSession::run() {
     try {
       co_await other->close(1000, std::chrono::milliseconds(250));
     } catch (const std::exception&) {
+      // The older phone's link is already gone; it is dropped from the set all the same.
     }
     ctx_.phones.ws_phone_clients.erase(other);
     publish_phone_peers(ctx_);
@@ -156,6 +157,7 @@ awaitable<void> PhoneSession::_send_ready_sequence() {
     co_await send_packet(std::move(power));
     co_await send_packet(std::move(display));
   } catch (const std::exception&) {
+    // The link dropped while greeting; the receive loop sees it and ends the session.
   }
 }
 

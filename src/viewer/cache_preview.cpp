@@ -15,6 +15,7 @@
 #include "codecs/font_table.h"
 #include "codecs/png_codec.h"
 #include "codecs/sif2_font.h"
+#include "protocol/debug_log.h"
 #include "scene/cache_persistence.h"
 
 namespace ostrelws {
@@ -87,7 +88,7 @@ CachePreview cache_preview(const std::string& kind_text, const std::string& slot
   if (is_fresh(preview, source)) return {200, {}, preview};
   try {
     Sif2Font font(read_file(source));
-    if (!render_font_table(font, preview)) return {500, "render failed: no printable glyphs", {}};
+    if (!render_font_table(font, preview, [](const std::string& line) { _dlog(line); })) return {500, "render failed: no printable glyphs", {}};
   } catch (const std::exception& e) {
     return {500, fmt::format("render failed: {}", e.what()), {}};
   }

@@ -6,6 +6,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -29,6 +30,9 @@ std::string printable_font() {
   });
 }
 
+// As the cache inspector prints the table's lines.
+void to_stdout(const std::string& line) { std::fputs((line + "\n").c_str(), stdout); }
+
 cv::Vec4b rgba_at(const cv::Mat& bgra, int x, int y) {
   const cv::Vec4b p = bgra.at<cv::Vec4b>(y, x);
   return {p[2], p[1], p[0], p[3]};
@@ -38,7 +42,7 @@ TEST(FontTable, PrintableGlyphsFillSixteenColumnsOfSixRows) {
   test::TempCwd cwd;
   Sif2Font font(printable_font());
   testing::internal::CaptureStdout();
-  ASSERT_TRUE(render_font_table(font, "table.png"));
+  ASSERT_TRUE(render_font_table(font, "table.png", to_stdout));
   const std::string printed = testing::internal::GetCapturedStdout();
   EXPECT_NE(printed.find("DEBUG: Rendering font table. BPP=8, MaxH=14, Glyphs=95\n"), std::string::npos);
   EXPECT_NE(printed.find("WARN: Glyph 41 (10x12) has EMPTY bitmap (all zeros)!\n"), std::string::npos);
@@ -86,7 +90,7 @@ TEST(FontTable, NothingPrintableGivesNoTable) {
   for (const auto& c : cases) {
     Sif2Font font(c.font);
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(render_font_table(font, "table.png"));
+    EXPECT_FALSE(render_font_table(font, "table.png", to_stdout));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message);
     EXPECT_FALSE(std::filesystem::exists("table.png"));
   }
@@ -96,7 +100,7 @@ TEST(FontTable, AnUnwritablePathThrows) {
   test::TempCwd cwd;
   Sif2Font font(printable_font());
   testing::internal::CaptureStdout();
-  EXPECT_THROW(render_font_table(font, "missing_dir/table.png"), std::runtime_error);
+  EXPECT_THROW(render_font_table(font, "missing_dir/table.png", to_stdout), std::runtime_error);
   testing::internal::GetCapturedStdout();
 }
 
