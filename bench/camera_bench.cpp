@@ -75,7 +75,9 @@ void BM_Encode(benchmark::State& state, const GfwxEncoder* encoder, cv::Mat sens
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  static GfwxEncoder encoder;
+  const char* lib_dir = std::getenv("OSTRELWS_NATIVE_LIB_DIR");
+  static GfwxEncoder encoder(gfwx_library_candidates(
+      lib_dir ? std::optional<std::filesystem::path>(lib_dir) : std::nullopt, program_dir()));
   if (!encoder.is_available()) {
     std::fprintf(stderr, "libgfwx_sim was not found: build it (target gfwx_sim) first\n");
     return 1;

@@ -21,9 +21,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/device_activity.h"
-#include "app/echo_mode.h"
 #include "app/link_activity.h"
+#include "device_context/device_context.h"
 #include "protocol/bytes.h"
 #include "recording/command_logger.h"
 #include "recording/render_queue.h"
@@ -50,14 +49,6 @@ class PhonePeers {
  private:
   mutable std::mutex mutex_;
   std::vector<std::string> addresses_;
-};
-
-// The current phone connection's camera and microphone streams, which a viewer connecting
-// stops at once. Event loop only.
-struct LocalDeviceStops {
-  const void* owner = nullptr;  // the connection's device object that published them
-  std::function<void()> local_cam_stop;
-  std::function<void()> local_mic_stop;
 };
 
 // The dashboard pages and the viewer mode of a paired phone.
@@ -105,16 +96,6 @@ struct ReplayState {
   ReplayManager replay_manager{render_queue};  // declared after the queue it writes to
 };
 
-// Settings of the emulated devices that the dashboard changes.
-struct DeviceSettings {
-  // Set before the server starts: audio files in place of the host's devices (empty: none).
-  std::filesystem::path mic_file;
-  std::filesystem::path speaker_file;
-  std::atomic<EchoMode> echo_mode{EchoMode::off};
-  std::atomic<double> aec_delay_ms{80.0};
-  std::atomic<double> aec_strength{2.0};
-};
-
 struct AppState {
   AppState() = default;
   AppState(const AppState&) = delete;
@@ -129,6 +110,9 @@ struct AppState {
   DeviceSettings devices;
   DeviceActivity activity;
   LinkActivity link;
+
+  // What the emulated devices of a phone connection are handed.
+  DeviceContext device_context() { return {scene, viewer.viewer_mode, devices, activity, viewer.local_stops}; }
 };
 
 }  // namespace ostrelws

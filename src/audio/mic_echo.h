@@ -7,7 +7,7 @@
 #include <optional>
 #include <utility>
 
-#include "app/app_state.h"
+#include "device_context/device_context.h"
 #include "audio/aec_pipeline.h"
 #include "audio/speaker_player.h"
 #include "protocol/bytes.h"

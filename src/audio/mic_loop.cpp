@@ -13,6 +13,7 @@
 #include "audio/pcm16.h"
 #include "audio/wav_file_input.h"
 #include "http/on_worker.h"
+#include "scene/scene.h"
 #include "protocol/debug_log.h"
 #include "protocol/util.h"
 
@@ -115,11 +116,11 @@ asio::awaitable<bool> MicrophoneUplink::real_capture(StreamStop& stop, Lc3Encode
   std::unique_ptr<AudioInput> input = co_await open_input();
   if (!input) co_return false;
   _dlog(fmt::format("MIC_START mode=real ops={} sr={} frame=10ms out={}B req_kbps={} echo={}", mic_ops_text(mic_ops_),
-                    MIC_SR, out_bytes, bitrate_kbps, echo_mode_name(app_.devices.echo_mode)));
+                    MIC_SR, out_bytes, bitrate_kbps, echo_mode_name(context_.settings.echo_mode)));
   try {
-    MicEchoHandler echo(speaker_, app_.devices);
+    MicEchoHandler echo(speaker_, context_.settings);
     std::array<int16_t, MIC_FRAME_SAMPLES> captured{};
-    while (!stop.is_set() && !app_.viewer.viewer_mode && connection_.is_active()) {
+    while (!stop.is_set() && !context_.viewer_mode && connection_.is_active()) {
       if (!co_await read_frame(*input, captured)) {
         // A failing device fails at once: retry at the frame rate, not in a tight loop.
         co_await stop.sleep(FRAME_S);
@@ -155,8 +156,8 @@ asio::awaitable<void> MicrophoneUplink::silent_uplink(StreamStop& stop, Lc3Encod
   AudioClock::time_point due = AudioClock::now();
   while (!stop.is_set() && connection_.is_active()) {
     {
-      std::lock_guard lock(app_.scene.lock);
-      app_.scene.mic_level = 0.0;
+      std::lock_guard lock(context_.scene.lock);
+      context_.scene.mic_level = 0.0;
     }
     co_await send_frame(silent, "silent", progress);
     due = next_capture_time(due, AudioClock::now());

@@ -8,15 +8,16 @@
 
 #include "audio/pcm16.h"
 #include "audio/pcm_frame.h"
+#include "scene/scene.h"
 #include "protocol/debug_log.h"
 #include "protocol/vocabulary.h"
 
 namespace ostrelws {
 
-MicrophoneUplink::MicrophoneUplink(AppState& app, link::PacketSink& sink, link::ConnectionState& connection,
+MicrophoneUplink::MicrophoneUplink(DeviceContext context, link::PacketSink& sink, link::ConnectionState& connection,
                                    boost::asio::any_io_executor loop, boost::asio::thread_pool& workers,
                                    SpeakerPlayer& speaker, AudioRoute input)
-    : app_(app),
+    : context_(context),
       sink_(sink),
       connection_(connection),
       loop_(std::move(loop)),
@@ -31,7 +32,7 @@ void MicrophoneUplink::on_enable(int device_type, int enable, int bitrate_kbps) 
   _dlog(fmt::format("MIC: ENABLE_DEVICE dev={} (0x{:02X}) enable={} bitrate_kbps={} -> download_op=0x{:02X}", name,
                     device_type, enable, bitrate_kbps, op));
   if (enable == 1) {
-    if (app_.viewer.viewer_mode) {
+    if (context_.viewer_mode) {
       _dlog(fmt::format("MIC: {} enable suppressed (viewer_mode; glasses are master)", name));
       return;
     }
@@ -45,7 +46,7 @@ void MicrophoneUplink::on_enable(int device_type, int enable, int bitrate_kbps) 
 }
 
 void MicrophoneUplink::ensure_mic_task(int bitrate_kbps) {
-  if (app_.viewer.viewer_mode) {
+  if (context_.viewer_mode) {
     _dlog("MIC: ensure_mic_task suppressed (viewer_mode)");
     return;
   }
@@ -64,14 +65,14 @@ Bytes MicrophoneUplink::gain_and_meter(Bytes frame) {
     std::vector<int16_t> samples = pcm_to_samples(frame);
     double gain = 1.0;
     {
-      std::lock_guard lock(app_.scene.lock);
-      gain = app_.scene.mic_gain;
+      std::lock_guard lock(context_.scene.lock);
+      gain = context_.scene.mic_gain;
     }
     apply_mic_gain(samples, gain);
     const double rms = frame_rms(samples);
     {
-      std::lock_guard lock(app_.scene.lock);
-      app_.scene.mic_level = smooth_level(app_.scene.mic_level, rms);
+      std::lock_guard lock(context_.scene.lock);
+      context_.scene.mic_level = smooth_level(context_.scene.mic_level, rms);
     }
     return samples_to_pcm(samples);
   } catch (const std::exception&) {

@@ -13,7 +13,7 @@
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/thread_pool.hpp>
 
-#include "app/app_state.h"
+#include "device_context/device_context.h"
 #include "audio/audio_device.h"
 #include "audio/mic_frame.h"
 #include "audio/speaker_player.h"
@@ -28,7 +28,7 @@ class Lc3Encoder;
 class MicrophoneUplink {
  public:
   // Everything is used from the event loop `loop`; blocking reads run on `workers`.
-  MicrophoneUplink(AppState& app, link::PacketSink& sink, link::ConnectionState& connection,
+  MicrophoneUplink(DeviceContext context, link::PacketSink& sink, link::ConnectionState& connection,
                    boost::asio::any_io_executor loop, boost::asio::thread_pool& workers, SpeakerPlayer& speaker,
                    AudioRoute input);
   MicrophoneUplink(const MicrophoneUplink&) = delete;
@@ -69,7 +69,7 @@ class MicrophoneUplink {
   // The user's gain applied and the level metered; a frame of another size stays as it is.
   Bytes gain_and_meter(Bytes frame);
 
-  AppState& app_;
+  DeviceContext context_;
   link::PacketSink& sink_;
   link::ConnectionState& connection_;
   boost::asio::any_io_executor loop_;

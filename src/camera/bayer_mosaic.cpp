@@ -39,10 +39,11 @@ cv::Mat sensor_crop(const cv::Mat& sensor, const CamMode& mode, const SnapReques
   return mode.decimate_x2 ? halved(crop) : crop;
 }
 
-BayerMosaic render_bayer(const cv::Mat& sensor, const CamMode& mode, const SnapRequest& request) {
+BayerMosaic render_bayer(const cv::Mat& sensor, const CamMode& mode, const SnapRequest& request,
+                         int auto_exposure_ref_lines) {
   CV_Assert(sensor.type() == CV_8UC3);
   const cv::Mat picture = sensor_crop(sensor, mode, request);
-  const double factor = exposure_factor(mode, request);
+  const double factor = exposure_factor(mode, request, auto_exposure_ref_lines);
   const bool expose = factor != 1.0;
   const auto factor32 = static_cast<float>(factor);
 

@@ -6,6 +6,7 @@
 
 #include <opencv2/core/mat.hpp>
 
+#include "camera/exposure.h"
 #include "protocol/camera_request.h"
 
 namespace ostrelws {
@@ -22,6 +23,7 @@ cv::Mat sensor_crop(const cv::Mat& sensor, const CamMode& mode, const SnapReques
 
 // `sensor` is 8-bit BGR; the request must have passed its guard. A crop outside the
 // picture or a picture that is not BGR throws cv::Exception.
-BayerMosaic render_bayer(const cv::Mat& sensor, const CamMode& mode, const SnapRequest& request);
+BayerMosaic render_bayer(const cv::Mat& sensor, const CamMode& mode, const SnapRequest& request,
+                         int auto_exposure_ref_lines = DEFAULT_AUTO_EXPOSURE_REF_LINES);
 
 }  // namespace ostrelws

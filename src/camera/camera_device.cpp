@@ -1,6 +1,5 @@
 #include "camera/camera_device.h"
 
-#include <cstdlib>
 #include <mutex>
 #include <string>
 
@@ -16,6 +15,7 @@
 #include "camera/frame_budget.h"
 #include "camera/frame_metadata.h"
 #include "http/on_worker.h"
+#include "scene/scene.h"
 #include "protocol/debug_log.h"
 #include "protocol/packets.h"
 #include "protocol/util.h"
@@ -45,22 +45,26 @@ double stream_period_s(const CamMode& mode, double max_fps) {
   return 1.0 / std::max(rate, MIN_STREAM_FPS);
 }
 
-CameraDevice::CameraDevice(AppState& app, link::PacketSink& sink, link::ConnectionState& connection,
+CameraDevice::CameraDevice(DeviceContext context, link::PacketSink& sink, link::ConnectionState& connection,
                            asio::any_io_executor loop, asio::thread_pool& workers, OrientationStream& orientation)
-    : app_(app),
+    : context_(context),
       sink_(sink),
       connection_(connection),
       loop_(loop),
       workers_(workers),
       orientation_(orientation),
+      source_(context_.settings.camera_index),
       stop_(std::make_shared<StreamStop>(loop)) {
-  if (app_.viewer.viewer_mode) stop_->set();
+  if (context_.viewer_mode) stop_->set();
 }
 
 asio::awaitable<bool> CameraDevice::create_encoder_if_missing() {
   if (encoder_) co_return false;
   // The library search touches the disk and loads code: not on the event loop.
-  encoder_ = co_await http::on_worker(workers_, []() { return std::make_unique<GfwxEncoder>(); });
+  const auto& dir = context_.settings.native_lib_dir;
+  encoder_ = co_await http::on_worker(workers_, [&dir]() {
+    return std::make_unique<GfwxEncoder>(gfwx_library_candidates(dir, program_dir()));
+  });
   co_return true;
 }
 
@@ -73,7 +77,7 @@ asio::awaitable<void> CameraDevice::on_enable(int enable, int mode_value) {
   if (enable != 1) {
     _dlog("CAMERA disabled");
     session_.mode.reset();
-    app_.activity.camera_mode("");
+    context_.activity.camera_mode("");
     stop_->set();
     co_return;
   }
@@ -82,11 +86,11 @@ asio::awaitable<void> CameraDevice::on_enable(int enable, int mode_value) {
   session_.mode = mode;
   session_.request.reset();
   session_.request_arrived = false;
-  app_.activity.camera_mode(mode.describe());
+  context_.activity.camera_mode(mode.describe());
   _dlog(fmt::format("CAMERA enabled: {} (mode=0x{:02X})", mode.describe(), mode.raw));
   if (!mode.stream) {
     stop_->set();
-  } else if (app_.viewer.viewer_mode) {
+  } else if (context_.viewer_mode) {
     _dlog("CAMERA: stream enable suppressed (viewer_mode; real camera via /viewer_camera)");
   } else {
     start_stream_task();
@@ -98,8 +102,8 @@ asio::awaitable<void> CameraDevice::on_snapshot(const SnapRequest& request) {
     _dlog("CAMERA_SNAP with camera disabled - BAD_STATE");
     int fw0 = 0;
     {
-      std::lock_guard lock(app_.scene.lock);
-      fw0 = app_.scene.report_fw_version[0];
+      std::lock_guard lock(context_.scene.lock);
+      fw0 = context_.scene.report_fw_version[0];
     }
     co_await sink_.send_packet(make_in_status_ack(OUT_OPCODE_CAMERA_SNAP, ERROR_BAD_STATE, 0, fw0));
     co_return;
@@ -114,7 +118,7 @@ asio::awaitable<void> CameraDevice::on_snapshot(const SnapRequest& request) {
     }
     co_return;
   }
-  if (app_.viewer.viewer_mode) co_return;
+  if (context_.viewer_mode) co_return;
   if (session_.sending) {
     _dlog("CAMERA_SNAP ignored: previous image still sending");
     co_return;
@@ -146,26 +150,27 @@ asio::awaitable<void> CameraDevice::send_failure_payload() {
 
 asio::awaitable<Bytes> CameraDevice::capture_frame(const CamMode& mode, const SnapRequest& request, int quality) {
   const SensorPicture picture = co_await http::on_worker(workers_, [this]() { return source_.read_sensor_bgr(); });
-  app_.activity.camera_picture(picture.synthetic);
+  context_.activity.camera_picture(picture.synthetic);
   const cv::Mat& sensor = picture.bgr;
   try {
     const Bytes preview = co_await http::on_worker(
         workers_, [&sensor, &mode, &request]() { return camera_preview_jpeg(sensor, mode, request); });
-    std::lock_guard lock(app_.scene.lock);
-    app_.scene.camera_preview_jpeg = preview;
-    app_.scene.camera_preview_ts = wall_time_s();
+    std::lock_guard lock(context_.scene.lock);
+    context_.scene.camera_preview_jpeg = preview;
+    context_.scene.camera_preview_ts = wall_time_s();
   } catch (const std::exception&) {
     // The preview is for the dashboard only; the frame goes on without it.
   }
   Quaternion quat{};
   {
-    std::lock_guard lock(app_.scene.lock);
-    quat = app_.scene.sim_quat;
+    std::lock_guard lock(context_.scene.lock);
+    quat = context_.scene.sim_quat;
   }
-  const FrameMetadata meta = frame_metadata(mode, request, quat);
+  const int reference = context_.settings.auto_exposure_ref_lines.value_or(DEFAULT_AUTO_EXPOSURE_REF_LINES);
+  const FrameMetadata meta = frame_metadata(mode, request, quat, wall_time_s() * 1000.0, reference);
   const GfwxEncoder& gfwx = *encoder_;
-  Bytes frame = co_await http::on_worker(workers_, [&sensor, &mode, &request, &gfwx, quality, &meta]() {
-    const BayerMosaic mosaic = render_bayer(sensor, mode, request);
+  Bytes frame = co_await http::on_worker(workers_, [&sensor, &mode, &request, &gfwx, quality, &meta, reference]() {
+    const BayerMosaic mosaic = render_bayer(sensor, mode, request, reference);
     return gfwx.encode_bayer_gfwx(mosaic.cells, mosaic.width, mosaic.height, quality, meta);
   });
   const int limit = max_frame_bytes(mode);
@@ -174,7 +179,7 @@ asio::awaitable<Bytes> CameraDevice::capture_frame(const CamMode& mode, const Sn
   if (frame.size() > static_cast<std::size_t>(limit)) {
     _dlog(fmt::format("CAMERA_FRAME dropped: {}x{} q={} -> {} bytes > {} KiB frame buffer", w, h, quality,
                       frame.size(), limit / 1024));
-    app_.activity.camera_frame_dropped();
+    context_.activity.camera_frame_dropped();
     co_return Bytes{};
   }
   if (cam_log()) {
@@ -193,7 +198,7 @@ asio::awaitable<void> CameraDevice::upload(Bytes frame, int quality, std::shared
   try {
     const auto size = static_cast<int64_t>(frame.size());
     if (co_await sink_.send_download_chunked(IN_OPCODE_DOWNLOAD_CAM, std::move(frame))) {
-      app_.activity.camera_frame_sent(size, quality);
+      context_.activity.camera_frame_sent(size, quality);
     } else {
       _dlog("CAMERA_FRAME send failed: connection closed");
     }
@@ -204,7 +209,7 @@ asio::awaitable<void> CameraDevice::upload(Bytes frame, int quality, std::shared
 }
 
 void CameraDevice::start_stream_task() {
-  if (app_.viewer.viewer_mode) {
+  if (context_.viewer_mode) {
     _dlog("CAMERA: ensure_cam_task suppressed (viewer_mode)");
     return;
   }
@@ -216,7 +221,7 @@ void CameraDevice::start_stream_task() {
 asio::awaitable<void> CameraDevice::stream_loop(std::shared_ptr<StreamStop> stop) {
   const auto owner = connection_.keep_alive();
   const CamMode mode = *session_.mode;
-  const double period = stream_period_s(mode, camera_max_fps_from(std::getenv("GLASSES_SIM_CAM_MAX_FPS")));
+  const double period = stream_period_s(mode, context_.settings.camera_max_fps);
   if (log_switches().LOG_CMDS) _dlog(fmt::format("CAM_STREAM_START {}", mode.describe()));
   try {
     if (co_await create_encoder_if_missing() && !encoder_->is_available()) {
@@ -225,7 +230,7 @@ asio::awaitable<void> CameraDevice::stream_loop(std::shared_ptr<StreamStop> stop
     } else {
       while (!session_.request_arrived && !stop->is_set()) co_await stop->sleep(period);
       while (!stop->is_set()) {
-        if (app_.viewer.viewer_mode) {
+        if (context_.viewer_mode) {
           _dlog("CAM_STREAM: exiting (viewer_mode latched on)");
           break;
         }
@@ -239,7 +244,7 @@ asio::awaitable<void> CameraDevice::stream_loop(std::shared_ptr<StreamStop> stop
         if (!frame.empty()) {
           if (session_.sending) {
             if (cam_log()) _dlog(fmt::format("CAMERA_FRAME dropped: link busy ({} bytes)", frame.size()));
-            app_.activity.camera_frame_dropped();
+            context_.activity.camera_frame_dropped();
           } else {
             start_upload(std::move(frame), quality);
           }

@@ -7,7 +7,7 @@
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/thread_pool.hpp>
 
-#include "app/app_state.h"
+#include "device_context/device_context.h"
 #include "camera/camera_session.h"
 #include "camera/camera_source.h"
 #include "camera/gfwx_encoder.h"
@@ -25,7 +25,7 @@ double stream_period_s(const CamMode& mode, double max_fps);
 
 class CameraDevice {
  public:
-  CameraDevice(AppState& app, link::PacketSink& sink, link::ConnectionState& connection,
+  CameraDevice(DeviceContext context, link::PacketSink& sink, link::ConnectionState& connection,
                boost::asio::any_io_executor loop, boost::asio::thread_pool& workers, OrientationStream& orientation);
   CameraDevice(const CameraDevice&) = delete;
   CameraDevice& operator=(const CameraDevice&) = delete;
@@ -50,7 +50,7 @@ class CameraDevice {
   // searched for again; it fails at encoding).
   boost::asio::awaitable<bool> create_encoder_if_missing();
 
-  AppState& app_;
+  DeviceContext context_;
   link::PacketSink& sink_;
   link::ConnectionState& connection_;
   boost::asio::any_io_executor loop_;

@@ -2,7 +2,6 @@
 
 #include <climits>
 #include <chrono>
-#include <cstdlib>
 #include <random>
 #include <thread>
 
@@ -43,7 +42,7 @@ cv::Mat synthetic_sensor_picture(double wall_s) {
   return picture;
 }
 
-CameraSource::CameraSource() : index_(camera_index_from(std::getenv("GLASSES_SIM_CAMERA_INDEX"))) {}
+CameraSource::CameraSource(int index) : index_(index) {}
 
 CameraSource::~CameraSource() { release(); }
 

@@ -31,7 +31,8 @@ struct SensorPicture {
 
 class CameraSource {
  public:
-  CameraSource();
+  // `index`: the webcam that stands for the glasses' camera.
+  explicit CameraSource(int index);
   ~CameraSource();
   CameraSource(const CameraSource&) = delete;
   CameraSource& operator=(const CameraSource&) = delete;

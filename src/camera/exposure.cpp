@@ -2,28 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdlib>
-
-#include <fmt/format.h>
 
 #include "app/text_trim.h"
-#include "protocol/debug_log.h"
 
 namespace ostrelws {
-
-namespace {
-
-constexpr const char* AUTO_EXPOSURE_LINES_VARIABLE = "GLASSES_SIM_CAM_AUTO_EXPOSURE_LINES";
-
-int read_auto_exposure_ref_lines() {
-  const char* raw = std::getenv(AUTO_EXPOSURE_LINES_VARIABLE);
-  if (const std::optional<int> lines = parse_auto_exposure_lines(raw)) return *lines;
-  _dlog(fmt::format("{} '{}' is not a positive whole number; using {}", AUTO_EXPOSURE_LINES_VARIABLE, raw,
-                    DEFAULT_AUTO_EXPOSURE_REF_LINES));
-  return DEFAULT_AUTO_EXPOSURE_REF_LINES;
-}
-
-}  // namespace
 
 std::optional<int> parse_auto_exposure_lines(const char* raw) {
   if (!raw) return DEFAULT_AUTO_EXPOSURE_REF_LINES;
@@ -36,12 +18,10 @@ std::optional<int> parse_auto_exposure_lines(const char* raw) {
   return lines;
 }
 
-const int AUTO_EXPOSURE_REF_LINES = read_auto_exposure_ref_lines();
-
-double exposure_factor(const CamMode& mode, const SnapRequest& request) {
+double exposure_factor(const CamMode& mode, const SnapRequest& request, int auto_exposure_ref_lines) {
   if (!mode.manual_exposure) return 1.0;
   return static_cast<double>(request.exposure_lines()) * request.gain_register() /
-         (static_cast<double>(AUTO_EXPOSURE_REF_LINES) * AUTO_EXPOSURE_REF_GAIN_REGISTER);
+         (static_cast<double>(auto_exposure_ref_lines) * AUTO_EXPOSURE_REF_GAIN_REGISTER);
 }
 
 }  // namespace ostrelws

@@ -14,11 +14,9 @@ inline constexpr int AUTO_EXPOSURE_REF_GAIN_REGISTER = 24;  // 1.5 x
 // for anything but a positive whole number (0 would make every manual factor infinite).
 std::optional<int> parse_auto_exposure_lines(const char* raw);
 
-// Read from the environment once, when the program starts. A value that does not parse
-// is logged and the default used: a camera setting never stops the simulator.
-extern const int AUTO_EXPOSURE_REF_LINES;
-
-// 1.0 in auto mode; in manual mode lines x gain register relative to the reference.
-double exposure_factor(const CamMode& mode, const SnapRequest& request);
+// 1.0 in auto mode; in manual mode lines x gain register relative to the reference setting
+// that the webcam's auto exposure stands for.
+double exposure_factor(const CamMode& mode, const SnapRequest& request,
+                       int auto_exposure_ref_lines = DEFAULT_AUTO_EXPOSURE_REF_LINES);
 
 }  // namespace ostrelws

@@ -18,8 +18,8 @@ uint32_t float_bits(double value) { return std::bit_cast<uint32_t>(static_cast<f
 }  // namespace
 
 FrameMetadata frame_metadata(const CamMode& mode, const SnapRequest& request, const Quaternion& quat,
-                             double now_ms) {
-  const int expo = mode.manual_exposure ? request.exposure_lines() : AUTO_EXPOSURE_REF_LINES;
+                             double now_ms, int auto_exposure_ref_lines) {
+  const int expo = mode.manual_exposure ? request.exposure_lines() : auto_exposure_ref_lines;
   const int again =
       (mode.manual_exposure ? request.gain_register() : AUTO_EXPOSURE_REF_GAIN_REGISTER) << GAIN_REGISTER_SHIFT;
   const auto time_ms = static_cast<uint64_t>(static_cast<int64_t>(std::trunc(now_ms)));

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 
+#include "camera/exposure.h"
 #include "protocol/camera_request.h"
 #include "protocol/util.h"
 #include "scene/projection_math.h"
@@ -18,6 +19,7 @@ namespace ostrelws {
 using FrameMetadata = std::array<uint32_t, 8>;
 
 FrameMetadata frame_metadata(const CamMode& mode, const SnapRequest& request, const Quaternion& quat,
-                             double now_ms = wall_time_s() * 1000.0);
+                             double now_ms = wall_time_s() * 1000.0,
+                             int auto_exposure_ref_lines = DEFAULT_AUTO_EXPOSURE_REF_LINES);
 
 }  // namespace ostrelws

@@ -3,7 +3,6 @@
 #include <dlfcn.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <stdexcept>
 #include <string>
 
@@ -24,12 +23,6 @@ constexpr int QUALITY_MIN = 1;
 constexpr int QUALITY_MAX = 1024;
 constexpr int OUTPUT_SLACK = 8192;
 
-std::optional<fs::path> env_library_dir() {
-  const char* dir = std::getenv("OSTRELWS_NATIVE_LIB_DIR");
-  if (dir == nullptr) return std::nullopt;
-  return fs::path(dir);
-}
-
 }  // namespace
 
 std::vector<fs::path> gfwx_library_candidates(const std::optional<fs::path>& env_dir, const fs::path& program_dir) {
@@ -43,8 +36,6 @@ std::vector<fs::path> gfwx_library_candidates(const std::optional<fs::path>& env
   }
   return candidates;
 }
-
-GfwxEncoder::GfwxEncoder() : GfwxEncoder(gfwx_library_candidates(env_library_dir(), program_dir())) {}
 
 GfwxEncoder::GfwxEncoder(const std::vector<fs::path>& candidates) { load(candidates); }
 

@@ -15,16 +15,14 @@ using GfwxEncodeFn = int32_t (*)(int32_t quality, const uint16_t* samples, uint3
                                  uint32_t row_stride, uint8_t* output, int32_t output_capacity,
                                  const uint32_t* metadata, uint32_t metadata_count);
 
-// Where the library is looked for, directory by directory: OSTRELWS_NATIVE_LIB_DIR (when
-// set), then native/ beside the program, then native/ beside the program's folder; on
+// Where the library is looked for, directory by directory: the configured folder
+// (OSTRELWS_NATIVE_LIB_DIR, when set), then native/ beside the program, then native/ beside the program's folder; on
 // Linux the .so name first.
 std::vector<std::filesystem::path> gfwx_library_candidates(const std::optional<std::filesystem::path>& env_dir,
                                                            const std::filesystem::path& program_dir);
 
 class GfwxEncoder {
  public:
-  // Searches with the process's environment and program folder.
-  GfwxEncoder();
   explicit GfwxEncoder(const std::vector<std::filesystem::path>& candidates);
   ~GfwxEncoder();
   GfwxEncoder(const GfwxEncoder&) = delete;

@@ -20,15 +20,15 @@ AudioRoute audio_route(const std::filesystem::path& file) {
 
 }  // namespace
 
-ConnectionDevices::ConnectionDevices(AppState& app, link::PacketSink& sink, link::ConnectionState& connection,
+ConnectionDevices::ConnectionDevices(DeviceContext context, link::PacketSink& sink, link::ConnectionState& connection,
                                      boost::asio::any_io_executor loop, boost::asio::thread_pool& workers)
-    : app_(app),
-      orientation_(StreamLink{app.scene, sink, connection, loop, app.activity}),
-      gaze_(StreamLink{app.scene, sink, connection, loop, app.activity}),
-      camera_(app, sink, connection, loop, workers, orientation_),
-      speaker_(audio_route(app.devices.speaker_file)),
-      microphone_(app, sink, connection, loop, workers, speaker_, audio_route(app.devices.mic_file)) {
-  LocalDeviceStops& stops = app_.viewer.local_stops;
+    : context_(context),
+      orientation_(StreamLink{context.scene, sink, connection, loop, context.activity}),
+      gaze_(StreamLink{context.scene, sink, connection, loop, context.activity}),
+      camera_(context, sink, connection, loop, workers, orientation_),
+      speaker_(audio_route(context.settings.speaker_file)),
+      microphone_(context, sink, connection, loop, workers, speaker_, audio_route(context.settings.mic_file)) {
+  LocalDeviceStops& stops = context_.local_stops;
   stops.owner = this;
   stops.local_cam_stop = [this] { camera_.stop_stream(); };
   stops.local_mic_stop = [this] { microphone_.stop(); };
@@ -61,7 +61,7 @@ boost::asio::awaitable<void> ConnectionDevices::handle(const EvEnableDevice& ev)
       microphone_.on_enable(ev.device_type, ev.enable, ev.value);
       break;
     case DEV_TYPE_SPEAKER:
-      on_speaker_enable(speaker_, app_.scene, ev);
+      on_speaker_enable(speaker_, context_.scene, ev);
       break;
     default:
       break;
@@ -75,17 +75,17 @@ boost::asio::awaitable<void> ConnectionDevices::handle(const EvSnapshot& ev) {
 
 boost::asio::awaitable<void> ConnectionDevices::handle(const EvSpeakerAudio& ev) {
   if (stopped_) co_return;
-  on_speaker_audio(speaker_, app_.scene, ev);
+  on_speaker_audio(speaker_, context_.scene, ev);
 }
 
 boost::asio::awaitable<void> ConnectionDevices::handle(const EvPlaySound& ev) {
   if (stopped_) co_return;
-  on_play_sound(speaker_, app_.scene, ev);
+  on_play_sound(speaker_, context_.scene, ev);
 }
 
 void ConnectionDevices::stop() {
   stopped_ = true;
-  LocalDeviceStops& stops = app_.viewer.local_stops;
+  LocalDeviceStops& stops = context_.local_stops;
   if (stops.owner == this) stops = LocalDeviceStops{};
   orientation_.stop();
   gaze_.stop();

@@ -7,7 +7,7 @@
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/thread_pool.hpp>
 
-#include "app/app_state.h"
+#include "device_context/device_context.h"
 #include "audio/microphone_uplink.h"
 #include "audio/speaker_player.h"
 #include "camera/camera_device.h"
@@ -20,7 +20,7 @@ namespace ostrelws {
 
 class ConnectionDevices {
  public:
-  ConnectionDevices(AppState& app, link::PacketSink& sink, link::ConnectionState& connection,
+  ConnectionDevices(DeviceContext context, link::PacketSink& sink, link::ConnectionState& connection,
                     boost::asio::any_io_executor loop, boost::asio::thread_pool& workers);
   ConnectionDevices(const ConnectionDevices&) = delete;
   ConnectionDevices& operator=(const ConnectionDevices&) = delete;
@@ -34,7 +34,7 @@ class ConnectionDevices {
   void stop();
 
  private:
-  AppState& app_;
+  DeviceContext context_;
   OrientationStream orientation_;
   GazeStream gaze_;
   CameraDevice camera_;  // after the orientation stream, which it starts

@@ -7,7 +7,7 @@
 
 #include <boost/asio/any_io_executor.hpp>
 
-#include "app/device_activity.h"
+#include "device_context/device_activity.h"
 #include "link/connection_state.h"
 #include "link/packet_sink.h"
 #include "scene/scene.h"

@@ -36,6 +36,7 @@
 #include "server/audio_routes.h"
 #include "server/camera_routes.h"
 #include "server/control_routes.h"
+#include "server/device_environment.h"
 #include "link_model/link_profile.h"
 #include "server/link_drills.h"
 #include "server/link_routes.h"
@@ -146,6 +147,7 @@ int run_simulator(int argc, const char* const* argv) {
   app.viewer.release_ui = cl.release;
   app.devices.echo_mode = resolve_echo_mode(cl.aec, cl.half_duplex);
   app.devices.mic_file = cl.mic_file;
+  read_device_environment(app.devices);
   app.devices.speaker_file = cl.speaker_file;
   const LinkProfile* link_profile = find_link_profile(cl.link_profile);
   if (!link_profile) {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/app_state.h"
-#include "app/echo_mode.h"
+#include "device_context/echo_mode.h"
 #include "viewer/snapshot_json.h"
 
 namespace ostrelws {

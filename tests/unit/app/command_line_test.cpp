@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "app/command_line.h"
-#include "app/echo_mode.h"
+#include "device_context/echo_mode.h"
 #include "protocol/debug_log.h"
 
 namespace ostrelws {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/echo_mode.h"
+#include "device_context/echo_mode.h"
 
 namespace ostrelws {
 namespace {

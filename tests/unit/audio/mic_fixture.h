@@ -67,7 +67,7 @@ class ActiveConnection : public link::ConnectionState {
 struct MicFixture {
   explicit MicFixture(AudioRoute input, AudioRoute output = AudioRoute::no_device())
       : speaker(std::move(output)),
-        mic(app, sink, connection, io.get_executor(), workers, speaker, std::move(input)) {}
+        mic(app.device_context(), sink, connection, io.get_executor(), workers, speaker, std::move(input)) {}
   // The loop must have ended before the microphone goes.
   ~MicFixture() {
     mic.stop();

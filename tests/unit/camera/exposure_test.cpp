@@ -22,9 +22,9 @@ TEST(AutoExposureLines, ParsesPositiveWholeNumbers) {
   }
 }
 
-// The test runner blanks the variable, so the reference is the default 2400 lines.
+// Against the default reference of 2400 lines unless another is given.
 TEST(ExposureFactor, ManualModeIsRelativeToTheReference) {
-  ASSERT_EQ(AUTO_EXPOSURE_REF_LINES, 2400);
+  ASSERT_EQ(DEFAULT_AUTO_EXPOSURE_REF_LINES, 2400);
   const CamMode manual = CamMode::from_value(MODE_MANUAL_EXP);
   const CamMode automatic = CamMode::from_value(0x00);
   struct Case {
@@ -46,6 +46,7 @@ TEST(ExposureFactor, ManualModeIsRelativeToTheReference) {
     SCOPED_TRACE(c.mode.describe() + " exp " + std::to_string(c.exposure) + " gain " + std::to_string(c.gain));
     EXPECT_DOUBLE_EQ(exposure_factor(c.mode, SnapRequest{.exposure = c.exposure, .gain = c.gain}), c.factor);
   }
+  EXPECT_DOUBLE_EQ(exposure_factor(manual, SnapRequest{.exposure = 2400, .gain = 384}, 1200), 2.0);
 }
 
 }  // namespace

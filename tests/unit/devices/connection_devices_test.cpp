@@ -9,6 +9,7 @@
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
 
+#include "app/app_state.h"
 #include "devices/connection_devices.h"
 #include "log_capture.h"
 #include "protocol/vocabulary.h"
@@ -46,7 +47,7 @@ struct Devices {
   ActiveConnection connection;
   asio::io_context io;
   asio::thread_pool workers{1};
-  ConnectionDevices devices{app, sink, connection, io.get_executor(), workers};
+  ConnectionDevices devices{app.device_context(), sink, connection, io.get_executor(), workers};
 
   // The webcam is released on the pool: that work must end before the devices do.
   ~Devices() { workers.join(); }

@@ -11,6 +11,7 @@
 
 #include "app/app_state.h"
 #include "http/server.h"
+#include "server/device_environment.h"
 #include "server/phone_link.h"
 #include "server/server_context.h"
 
@@ -28,6 +29,8 @@ struct LiveServer {
   std::thread thread;
 
   LiveServer() {
+    // As the program's start does, so tests can set the devices' variables.
+    read_device_environment(app.devices);
     register_phone_routes(router, ctx);
     server = std::make_unique<http::Server>(loop, workers, router);
     server->listen("127.0.0.1", 0);

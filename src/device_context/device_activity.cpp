@@ -1,4 +1,4 @@
-#include "app/device_activity.h"
+#include "device_context/device_activity.h"
 
 #include <utility>
 

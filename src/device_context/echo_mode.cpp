@@ -1,4 +1,4 @@
-#include "app/echo_mode.h"
+#include "device_context/echo_mode.h"
 
 #include <algorithm>
 #include <array>

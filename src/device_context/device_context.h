@@ -1,0 +1,23 @@
+#pragma once
+// What the emulated devices of a phone connection are handed of the application: the scene
+// they read and write (under its lock), whether a paired phone mirrors real glasses (then
+// the emulation stands down), their settings, where they report what they do, and where
+// they publish the stops a viewer uses.
+#include <atomic>
+
+#include "device_context/device_activity.h"
+#include "device_context/device_settings.h"
+
+namespace ostrelws {
+
+class Scene;
+
+struct DeviceContext {
+  Scene& scene;
+  const std::atomic<bool>& viewer_mode;
+  DeviceSettings& settings;
+  DeviceActivity& activity;
+  LocalDeviceStops& local_stops;
+};
+
+}  // namespace ostrelws
