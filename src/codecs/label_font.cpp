@@ -1,5 +1,8 @@
 #include "codecs/label_font.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -8,7 +11,6 @@
 
 #include <array>
 #include <cmath>
-#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -19,11 +21,23 @@ namespace {
 
 constexpr std::array<const char*, 3> LABEL_FONT_NAMES{"DejaVuSansMono.ttf", "DejaVuSans.ttf", "Arial.ttf"};
 
+// The user's home folder from the account database, which the process's environment
+// cannot point elsewhere.
+std::optional<std::filesystem::path> home_folder() {
+  passwd entry{};
+  passwd* found = nullptr;
+  std::array<char, 4096> buffer{};
+  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_dir) {
+    return std::nullopt;
+  }
+  return std::filesystem::path(found->pw_dir);
+}
+
 std::vector<std::filesystem::path> font_roots() {
   std::vector<std::filesystem::path> roots{"/usr/share/fonts", "/usr/local/share/fonts"};
-  if (const char* home = std::getenv("HOME")) {
-    roots.push_back(std::filesystem::path(home) / ".local/share/fonts");
-    roots.push_back(std::filesystem::path(home) / ".fonts");
+  if (const auto home = home_folder()) {
+    roots.push_back(*home / ".local/share/fonts");
+    roots.push_back(*home / ".fonts");
   }
   roots.insert(roots.end(), {"/Library/Fonts", "/System/Library/Fonts", "C:/Windows/Fonts"});
   return roots;
