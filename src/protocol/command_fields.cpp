@@ -1,12 +1,12 @@
 #include "protocol/command_fields.h"
 
 #include <algorithm>
+#include <array>
 #include <stdexcept>
 
 #include <fmt/format.h>
 
 #include "protocol/byte_readers.h"
-#include "protocol/command_framing.h"
 #include "protocol/utf8.h"
 
 namespace ostrelws {
@@ -14,7 +14,7 @@ namespace ostrelws {
 namespace {
 
 // Where the field ends; a text's own bytes may be cut short, its count byte may not.
-size_t field_end(const CommandField& field) {
+constexpr size_t field_end(const CommandField& field) {
   switch (field.type) {
     case FieldType::u8:
     case FieldType::object_type: return field.offset + 1u;
@@ -26,44 +26,52 @@ size_t field_end(const CommandField& field) {
   return field.offset;
 }
 
+// The bytes a command must hold before its fields are read: its header and every field.
+constexpr std::array<uint8_t, 256> FIELDS_NEED = [] {
+  std::array<uint8_t, 256> need{};
+  for (const CommandSpec& spec : COMMAND_TABLE) {
+    size_t bytes = header_length(spec);
+    for (const CommandField& field : spec.fields) bytes = std::max(bytes, field_end(field));
+    need[static_cast<size_t>(spec.opcode)] = static_cast<uint8_t>(bytes);
+  }
+  return need;
+}();
+
 std::string object_type_name(int type) {
   const auto it = OBJ_TYPE_NAMES.find(type);
   return it != OBJ_TYPE_NAMES.end() ? std::string(it->second) : fmt::format("typ_{}", type);
 }
 
-FieldValue read_field(const CommandField& field, ByteView d) {
-  switch (field.type) {
-    case FieldType::u8: return int64_t{d[field.offset]};
-    case FieldType::u16: return int64_t{_u16_le(d, field.offset)};
-    case FieldType::u32: return int64_t{_u32_le(d, field.offset)};
-    case FieldType::fx16: return _fx16(_i16_le(d, field.offset));
-    case FieldType::object_type: return object_type_name(d[field.offset]);
-    case FieldType::text: {
-      const size_t length = std::min<size_t>(d[field.offset - 1u], d.size() - field.offset);
-      return utf8_lossy(d.subspan(field.offset, length));
-    }
-  }
-  return int64_t{0};
+std::string read_text(const CommandField& field, ByteView d) {
+  if (field.type == FieldType::object_type) return object_type_name(d[field.offset]);
+  if (field.type != FieldType::text) wrong_type(field);
+  const size_t length = std::min<size_t>(d[field.offset - 1u], d.size() - field.offset);
+  return utf8_lossy(d.subspan(field.offset, length));
 }
 
 }  // namespace
 
-const FieldValue& CommandFields::at(std::string_view key) const {
-  for (const CommandFieldValue& field : values) {
-    if (field.key == key) return field.value;
-  }
-  throw std::logic_error(fmt::format("command has no field '{}'", key));
+void missing_field(std::string_view key) { throw std::logic_error(fmt::format("command has no field '{}'", key)); }
+
+void wrong_type(const CommandField& field) {
+  throw std::logic_error(fmt::format("field '{}' is asked for as another type", field.key));
 }
 
-CommandFields read_command_fields(int opcode, ByteView command) {
+std::optional<CommandFields> CommandFields::of(int opcode, ByteView command) {
   const CommandSpec* spec = find_command(opcode);
-  if (!spec || spec->fields.empty()) return {};
-  size_t needed = header_length(*spec);
-  for (const CommandField& field : spec->fields) needed = std::max(needed, field_end(field));
-  if (command.size() < needed) return {};
-  CommandFields out;
-  for (const CommandField& field : spec->fields) out.values.push_back({field.key, read_field(field, command), field.listed});
-  return out;
+  if (!spec || spec->fields.empty() || command.size() < FIELDS_NEED[static_cast<size_t>(opcode)]) return std::nullopt;
+  return CommandFields(*spec, command);
 }
+
+FieldValue CommandFields::value(const CommandField& field) const {
+  switch (field.type) {
+    case FieldType::fx16: return real(field.key);
+    case FieldType::object_type:
+    case FieldType::text: return read_text(field, command_);
+    default: return number(field.key);
+  }
+}
+
+std::string CommandFields::text(std::string_view key) const { return read_text(find(key), command_); }
 
 }  // namespace ostrelws

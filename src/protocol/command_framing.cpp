@@ -87,21 +87,6 @@ std::optional<PointsLayout> choose_points_layout(ByteView buf) {
   return a;
 }
 
-size_t header_length(const CommandSpec& spec) {
-  switch (spec.length) {
-    case CommandLength::fixed:
-    case CommandLength::byte_counted:
-    case CommandLength::u16_counted: return spec.size;
-    case CommandLength::vec: return 4;
-    case CommandLength::set_animator: return 7;
-    case CommandLength::update_animators: return 6;
-    case CommandLength::matrix: return 6;
-    case CommandLength::points: return 4;
-    case CommandLength::fill_chunk: return 6;
-  }
-  return spec.size;
-}
-
 size_t command_length(ByteView buf, int fw_major) {
   const CommandSpec* spec = buf.empty() ? nullptr : find_command(buf[0]);
   if (!spec) return 0;

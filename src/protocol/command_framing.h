@@ -32,10 +32,6 @@ struct PointsLayout {
 // nullopt while no layout fits the bytes present.
 std::optional<PointsLayout> choose_points_layout(ByteView buf);
 
-// The bytes a command must hold before its length is known: all of a fixed one, the header
-// of the others.
-size_t header_length(const CommandSpec& spec);
-
 // Length of the command at the front of buf, whose first byte is a known opcode; 0 while
 // the command is not complete.
 size_t command_length(ByteView buf, int fw_major);

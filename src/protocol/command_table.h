@@ -111,6 +111,23 @@ inline constexpr std::array<CommandSpec, 35> COMMAND_TABLE{{
     {OUT_OPCODE_SET_OBJECT_SCREEN, "SET_OBJECT_SCREEN", CommandLength::byte_counted, 5, 4},
 }};
 
+// The bytes a command must hold before its length is known: all of a fixed one, the header
+// of the others.
+constexpr size_t header_length(const CommandSpec& spec) {
+  switch (spec.length) {
+    case CommandLength::fixed:
+    case CommandLength::byte_counted:
+    case CommandLength::u16_counted: return spec.size;
+    case CommandLength::vec: return 4;
+    case CommandLength::set_animator: return 7;
+    case CommandLength::update_animators: return 6;
+    case CommandLength::matrix: return 6;
+    case CommandLength::points: return 4;
+    case CommandLength::fill_chunk: return 6;
+  }
+  return spec.size;
+}
+
 namespace detail {
 inline constexpr std::array<const CommandSpec*, 256> COMMAND_BY_OPCODE = [] {
   std::array<const CommandSpec*, 256> by_opcode{};

@@ -115,13 +115,14 @@ std::string cut_text(std::string text) {
 // Empty when the command is not described beyond its name.
 std::string describe(int op, ByteView d) {
   const size_t n = d.size();
-  const CommandFields f = read_command_fields(op, d);
+  const std::optional<CommandFields> fields = CommandFields::of(op, d);
   // The upload describes whatever part of its header is there; the others need their fields.
   if (op == OUT_OPCODE_UPLOAD_CACHE) return describe_upload(d);
   if (op == OUT_OPCODE_ZLIB && n >= 4) {
     return fmt::format("ZLIB packet (reset={}, len={})", (_u16_le(d, 2) & 0x8000) ? "True" : "False", n);
   }
-  if (f.empty()) return {};
+  if (!fields) return {};
+  const CommandFields& f = *fields;
   const auto id = [&] { return f.number("object_id"); };
   switch (op) {
     case OUT_OPCODE_ADD_OBJECT:
@@ -171,8 +172,10 @@ std::string command_label(int opcode) {
 
 nlohmann::ordered_json extract_ui_fields(int opcode, ByteView d) {
   nlohmann::ordered_json out = nlohmann::ordered_json::object();
-  for (const CommandFieldValue& field : read_command_fields(opcode, d).values) {
-    if (field.listed) std::visit([&](const auto& value) { out[std::string(field.key)] = value; }, field.value);
+  const std::optional<CommandFields> fields = CommandFields::of(opcode, d);
+  if (!fields) return out;
+  for (const CommandField& field : fields->fields()) {
+    if (field.listed) std::visit([&](const auto& value) { out[std::string(field.key)] = value; }, fields->value(field));
   }
   return out;
 }
