@@ -1,9 +1,11 @@
 // "stats" as each document carries it: the keys and their order are what the page reads.
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "protocol/vocabulary.h"
 #include "viewer/snapshot_status.h"
 
 namespace ostrelws {
@@ -89,6 +91,40 @@ TEST(StatsObject, RefreshAndCopyChangeOnlyTheSetsKeys) {
   EXPECT_EQ(held["brightness"], 150);
   EXPECT_EQ(held["objects"], SnapshotJson::parse(R"({"RECT":3})"));
   EXPECT_EQ(held["batteryCharging"], false);
+}
+
+// A stat refreshed without the scene lock must be one the lock-free reading fills in. Every
+// value differs from its default, so a stat put in the set by mistake shows as a default.
+TEST(StatsObject, LockFreeStatsReadTheSameWithoutTheLock) {
+  AppState app;
+  Scene& scene = app.scene;
+  scene.obj_counts = {{"RECT", 2}};
+  scene.battery_charging = true;
+  scene.camera_preview_ts = 3.0;
+  scene.mic_gain = 2.0;
+  scene.speaker_volume = 20;
+  scene.clipping_enabled = false;
+  scene.sim_quat = {0.5, 0.0, 0.0, 1.0};
+  scene.enabled_devices = {DEV_TYPE_CAMERA, DEV_TYPE_SPEAKER};
+  app.devices.echo_mode = EchoMode::gate;
+  scene.phone_connected = true;
+  scene.frame_count = 9;
+  scene.brightness = 7;
+  scene.ambient_lux = 30.5;
+  scene.auto_brightness_enabled = true;
+  scene.auto_brightness_gain = 60;
+  scene.battery_level = 42;
+  scene.display_on = false;
+  app.viewer.viewer_mode = true;
+  app.viewer.camera_bg_active = true;
+  app.viewer.camera_bg_seq = 5;
+  SnapshotJson with_lock;
+  {
+    std::lock_guard lock(scene.lock);
+    with_lock = stats_object(read_status_values(app), StatsSet::lock_free);
+  }
+  EXPECT_EQ(stats_object(read_lock_free_status_values(app), StatsSet::lock_free), with_lock);
+  EXPECT_NE(stats_object(StatusValues{}, StatsSet::lock_free), with_lock);
 }
 
 }  // namespace
