@@ -39,7 +39,7 @@ std::pair<bool, std::string> set_reported_fw_version(Scene& scene, std::string_v
     scene.report_fw_version = normalized.version;
   }
   try {
-    _save_sim_setting("fwVersion", normalized.major_text);
+    save_sim_settings({.fw_version = normalized.major_text});
   } catch (const std::exception& e) {
     return {false, fmt::format("Applied but failed to persist: {}", e.what())};
   }

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <variant>
 
 #include <fmt/format.h>
 
@@ -55,19 +56,86 @@ int clamped_int(double value, int lo, int hi) {
   return static_cast<int>(std::clamp(value, static_cast<double>(lo), static_cast<double>(hi)));
 }
 
-// A hand-edited file may hold the major as a number (47) rather than text ("47").
-std::optional<NormalizedVersion> stored_version(const json& value) {
-  if (!value.is_string() && !value.is_number()) return std::nullopt;
+// How each key's value is read; `stored` is null when the file has no such key.
+using Stored = const json*;
+
+std::optional<StoredFwVersion> stored_fw_version(Stored stored) {
+  if (stored && stored->is_string()) return stored->get<std::string>();
+  if (stored && stored->is_number()) return stored->get<double>();
+  return std::nullopt;
+}
+
+std::optional<bool> stored_bool(Stored stored) {
+  if (stored && stored->is_boolean()) return stored->get<bool>();
+  return std::nullopt;
+}
+
+template <int LO, int HI>
+std::optional<int> stored_whole(Stored stored) {
+  const auto n = stored ? json_whole(*stored) : std::nullopt;
+  return n ? std::optional<int>(clamped_int(*n, LO, HI)) : std::nullopt;
+}
+
+template <double LO, double HI>
+std::optional<double> stored_real(Stored stored) {
+  const auto x = stored ? json_real(*stored) : std::nullopt;
+  return x ? std::optional<double>(std::clamp(*x, LO, HI)) : std::nullopt;
+}
+
+std::optional<double> stored_ambient_lux(Stored stored) {
+  return stored ? stored_real<0.0, 40000.0>(stored) : 150.0;
+}
+
+std::optional<bool> stored_charging(Stored stored) {
+  if (stored && !stored->is_null()) return json_truthy(*stored);
+  return std::nullopt;
+}
+
+std::optional<bool> stored_clipping(Stored stored) {
+  if (!stored || stored->is_null()) return true;
+  return stored_bool(stored);
+}
+
+// Every key of the file: its name, its field and how its value is read.
+template <class Visit>
+void visit_settings(Visit&& visit) {
+  using S = SimSettings;
+  visit("fwVersion", &S::fw_version, stored_fw_version);
+  visit("failOta", &S::fail_ota, stored_bool);
+  visit("bgVideoEnabled", &S::bg_video_enabled, stored_bool);
+  visit("brightness", &S::brightness, stored_whole<0, 255>);
+  visit("ambientLux", &S::ambient_lux, stored_ambient_lux);
+  visit("battery_level", &S::battery_level, stored_whole<0, 100>);
+  visit("battery_charging", &S::battery_charging, stored_charging);
+  visit("clippingEnabled", &S::clipping_enabled, stored_clipping);
+  visit("micGain", &S::mic_gain, stored_real<0.0, 6.0>);
+}
+
+template <class T>
+json stored_json(const T& value) {
+  return json(value);
+}
+
+json stored_json(const StoredFwVersion& version) {
+  return std::visit([](const auto& value) { return json(value); }, version);
+}
+
+// Calls `write(key, value)` for each field that is set.
+template <class Write>
+void for_each_set_field(const SimSettings& settings, Write&& write) {
+  visit_settings([&](const char* key, auto member, auto) {
+    if (const auto& value = settings.*member) write(key, stored_json(*value));
+  });
+}
+
+// A number goes by its JSON text ("46.0"), as a hand-edited file would give it.
+std::optional<NormalizedVersion> normalized(const StoredFwVersion& version) {
   try {
-    return _normalize_fw_version_str(value.is_string() ? value.get<std::string>() : value.dump());
+    const auto* text = std::get_if<std::string>(&version);
+    return _normalize_fw_version_str(text ? *text : json(std::get<double>(version)).dump());
   } catch (const std::invalid_argument&) {
     return std::nullopt;
   }
-}
-
-const json* find_key(const json& data, const char* key) {
-  const auto it = data.find(key);
-  return it == data.end() ? nullptr : &*it;
 }
 
 }  // namespace
@@ -98,41 +166,47 @@ void _save_sim_setting(const std::string& key, const json& value) {
   write_settings_file(data);
 }
 
-void persist_sim_setting(const std::string& key, const json& value) {
-  try {
-    _save_sim_setting(key, value);
-  } catch (const std::exception&) {
+SimSettings read_sim_settings(const json& data) {
+  SimSettings settings;
+  visit_settings([&](const char* key, auto member, auto read) {
+    const auto it = data.find(key);
+    settings.*member = read(it == data.end() ? nullptr : &*it);
+  });
+  return settings;
+}
+
+SimSettings load_sim_settings() { return read_sim_settings(_load_sim_settings()); }
+
+void save_sim_settings(const SimSettings& changed) {
+  for_each_set_field(changed, [](const char* key, const json& value) { _save_sim_setting(key, value); });
+}
+
+void persist_sim_settings(const SimSettings& changed) {
+  for_each_set_field(changed, [](const char* key, const json& value) {
+    try {
+      _save_sim_setting(key, value);
+    } catch (const std::exception&) {
+    }
+  });
+}
+
+void apply_sim_settings(const SimSettings& s, Scene& scene) {
+  std::lock_guard guard(scene.lock);
+  if (s.fw_version) {
+    if (const auto version = normalized(*s.fw_version)) scene.report_fw_version = version->version;
   }
+  if (s.fail_ota) scene.fail_ota = *s.fail_ota;
+  if (s.brightness) scene.brightness = *s.brightness;
+  if (s.ambient_lux) scene.ambient_lux = *s.ambient_lux;
+  if (s.battery_level) scene.battery_level = *s.battery_level;
+  if (s.battery_charging) scene.battery_charging = *s.battery_charging;
+  if (s.clipping_enabled) scene.clipping_enabled = *s.clipping_enabled;
+  if (s.mic_gain) scene.mic_gain = *s.mic_gain;
 }
 
 void _apply_sim_settings_to_scene(const json& data, Scene& scene) {
   // A document that is not an object has no keys, so only the defaults for absent keys apply.
-  std::lock_guard guard(scene.lock);
-
-  if (const json* v = find_key(data, "fwVersion")) {
-    if (const auto version = stored_version(*v)) scene.report_fw_version = version->version;
-  }
-  if (const json* v = find_key(data, "failOta"); v && v->is_boolean()) scene.fail_ota = v->get<bool>();
-  if (const json* v = find_key(data, "brightness")) {
-    if (const auto n = json_whole(*v)) scene.brightness = clamped_int(*n, 0, 255);
-  }
-  if (const json* v = find_key(data, "ambientLux")) {
-    if (const auto lux = json_real(*v)) scene.ambient_lux = std::clamp(*lux, 0.0, 40000.0);
-  } else {
-    scene.ambient_lux = 150.0;
-  }
-  if (const json* v = find_key(data, "battery_level")) {
-    if (const auto n = json_whole(*v)) scene.battery_level = clamped_int(*n, 0, 100);
-  }
-  if (const json* v = find_key(data, "battery_charging"); v && !v->is_null()) scene.battery_charging = json_truthy(*v);
-  if (const json* v = find_key(data, "clippingEnabled"); !v || v->is_null()) {
-    scene.clipping_enabled = true;
-  } else if (v->is_boolean()) {
-    scene.clipping_enabled = v->get<bool>();
-  }
-  if (const json* v = find_key(data, "micGain")) {
-    if (const auto gain = json_real(*v)) scene.mic_gain = std::clamp(*gain, 0.0, 6.0);
-  }
+  apply_sim_settings(read_sim_settings(data), scene);
 }
 
 }  // namespace ostrelws

@@ -54,7 +54,7 @@ void register_audio_routes(http::Router& router, ServerContext& ctx) {
           std::lock_guard lock(app.scene.lock);
           app.scene.mic_gain = gain;
         }
-        persist_sim_setting("micGain", gain);
+        persist_sim_settings({.mic_gain = gain});
         co_return Response::json_in_order({{"status", "ok"}, {"micGain", gain}});
       },
       json_body);

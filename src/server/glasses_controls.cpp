@@ -56,8 +56,10 @@ asio::awaitable<BatteryState> _apply_battery(ServerContext& ctx, const nlohmann:
     state = {scene.battery_level, scene.battery_charging};
     status = make_current_system_status(scene);
   }
-  if (new_level) persist_sim_setting("battery_level", state.level);
-  if (has_charging) persist_sim_setting("battery_charging", state.charging);
+  SimSettings changed;
+  if (new_level) changed.battery_level = state.level;
+  if (has_charging) changed.battery_charging = state.charging;
+  persist_sim_settings(changed);
   co_await broadcast_to_phones(ctx, std::move(status));
   co_return state;
 }
@@ -143,7 +145,7 @@ double _apply_ambient(AppState& app, double lux) {
     std::lock_guard lock(app.scene.lock);
     app.scene.ambient_lux = applied;
   }
-  persist_sim_setting("ambientLux", applied);
+  persist_sim_settings({.ambient_lux = applied});
   return applied;
 }
 

@@ -16,13 +16,93 @@ void push_limited(std::deque<T>& list, T value, std::size_t max) {
 
 int64_t packet_byte(ByteView packet, std::size_t i) { return packet.size() > i ? packet[i] : -1; }
 
-template <class T>
-nlohmann::ordered_json optional_value(const std::optional<T>& value) {
-  return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
+using nlohmann::ordered_json;
+
+// How an empty optional field shows in the document.
+enum class WhenEmpty { null, empty_object, left_out };
+
+// Every key of the document in its order, with its field.
+template <class Visit>
+void visit_link_diagnostics(Visit&& visit) {
+  using D = LinkDiagnostics;
+  visit("active_session_id", &D::active_session_id);
+  visit("this_session_id", &D::this_session_id);
+  visit("rx_packets", &D::rx_packets);
+  visit("rx_bytes", &D::rx_bytes);
+  visit("rx_last_ts", &D::rx_last_ts);
+  visit("rx_hist", &D::rx_hist);
+  visit("parse_enqueued", &D::parse_enqueued);
+  visit("parse_dequeued", &D::parse_dequeued);
+  visit("parse_qsize", &D::parse_qsize);
+  visit("parse_qmax", &D::parse_qmax);
+  visit("parse_last_put_ts", &D::parse_last_put_ts);
+  visit("parse_last_get_ts", &D::parse_last_get_ts);
+  visit("parse_last_feed_ms", &D::parse_last_feed_ms);
+  visit("parse_max_feed_ms", &D::parse_max_feed_ms);
+  visit("parse_slow_feeds", &D::parse_slow_feeds);
+  visit("stall_last_log_ts", &D::stall_last_log_ts);
+  visit("tx_packets", &D::tx_packets);
+  visit("tx_bytes", &D::tx_bytes);
+  visit("tx_last_ts", &D::tx_last_ts);
+  visit("tx_last_opcode", &D::tx_last_opcode);
+  visit("tx_last_len", &D::tx_last_len);
+  visit("tx_fail", &D::tx_fail);
+  visit("tx_last_error", &D::tx_last_error);
+  visit("tx_hist", &D::tx_hist);
+  visit("tick_attempted", &D::tick_attempted);
+  visit("tick_sent_ok", &D::tick_sent_ok);
+  visit("tick_send_fail", &D::tick_send_fail);
+  visit("tick_last_attempt_ts", &D::tick_last_attempt_ts);
+  visit("tick_last_ok_ts", &D::tick_last_ok_ts);
+  visit("session_tick_ms", &D::session_tick_ms);
+  visit("session_interval_units", &D::session_interval_units);
+  visit("tick_interval_s", &D::tick_interval_s);
+  visit("tx_last_system_status_ts", &D::tx_last_system_status_ts);
+  visit("tx_last_cache_status_ts", &D::tx_last_cache_status_ts);
+  visit("tx_last_download_blob_ts", &D::tx_last_download_blob_ts);
+  visit("tx_last_status_ack_ts", &D::tx_last_status_ack_ts);
+  visit("tx_last_status_ack", &D::tx_last_status_ack, WhenEmpty::empty_object);
+  visit("tx_status_ack_hist", &D::tx_status_ack_hist);
+  visit("quat_sent", &D::quat_sent);
+  visit("quat_last_ts", &D::quat_last_ts);
+  visit("quat_div", &D::quat_div);
+  visit("quat_cap_hz", &D::quat_cap_hz);
+  visit("quat_freq_hz", &D::quat_freq_hz);
+  visit("quat_sleep_s", &D::quat_sleep_s);
+  visit("quat_task_starts", &D::quat_task_starts);
+  // A message's opcode and length come last, once there was one.
+  visit("rx_last_opcode", &D::rx_last_opcode, WhenEmpty::left_out);
+  visit("rx_last_len", &D::rx_last_len, WhenEmpty::left_out);
 }
 
-nlohmann::ordered_json ack_json(const StatusAckRecord& r) {
-  return {{"acked", r.acked}, {"err", r.err}, {"misc", r.misc}};
+ordered_json field_json(const StatusAckRecord& r) { return {{"acked", r.acked}, {"err", r.err}, {"misc", r.misc}}; }
+
+template <class T>
+ordered_json field_json(const T& value) {
+  return ordered_json(value);
+}
+
+template <class T>
+ordered_json field_json(const std::deque<T>& list) {
+  ordered_json array = ordered_json::array();
+  for (const T& item : list) array.push_back(field_json(item));
+  return array;
+}
+
+template <class T>
+void put_field(ordered_json& doc, const char* key, const T& value, WhenEmpty) {
+  doc[key] = field_json(value);
+}
+
+template <class T>
+void put_field(ordered_json& doc, const char* key, const std::optional<T>& value, WhenEmpty when_empty) {
+  if (value) {
+    doc[key] = field_json(*value);
+  } else if (when_empty == WhenEmpty::null) {
+    doc[key] = nullptr;
+  } else if (when_empty == WhenEmpty::empty_object) {
+    doc[key] = ordered_json::object();
+  }
 }
 
 }  // namespace
@@ -117,59 +197,12 @@ void note_send_failed(LinkDiagnostics& d, ByteView packet) {
   if (packet[0] == IN_OPCODE_TICK) ++d.tick_send_fail;
 }
 
-nlohmann::ordered_json to_json(const LinkDiagnostics& d) {
-  using nlohmann::ordered_json;
-  ordered_json acks = ordered_json::array();
-  for (const StatusAckRecord& r : d.tx_status_ack_hist) acks.push_back(ack_json(r));
-  ordered_json j = ordered_json::object();
-  j["active_session_id"] = d.active_session_id;
-  j["this_session_id"] = d.this_session_id;
-  j["rx_packets"] = d.rx_packets;
-  j["rx_bytes"] = d.rx_bytes;
-  j["rx_last_ts"] = d.rx_last_ts;
-  j["rx_hist"] = d.rx_hist;
-  j["parse_enqueued"] = d.parse_enqueued;
-  j["parse_dequeued"] = d.parse_dequeued;
-  j["parse_qsize"] = d.parse_qsize;
-  j["parse_qmax"] = d.parse_qmax;
-  j["parse_last_put_ts"] = d.parse_last_put_ts;
-  j["parse_last_get_ts"] = d.parse_last_get_ts;
-  j["parse_last_feed_ms"] = d.parse_last_feed_ms;
-  j["parse_max_feed_ms"] = d.parse_max_feed_ms;
-  j["parse_slow_feeds"] = d.parse_slow_feeds;
-  j["stall_last_log_ts"] = d.stall_last_log_ts;
-  j["tx_packets"] = d.tx_packets;
-  j["tx_bytes"] = d.tx_bytes;
-  j["tx_last_ts"] = d.tx_last_ts;
-  j["tx_last_opcode"] = optional_value(d.tx_last_opcode);
-  j["tx_last_len"] = d.tx_last_len;
-  j["tx_fail"] = d.tx_fail;
-  j["tx_last_error"] = d.tx_last_error;
-  j["tx_hist"] = d.tx_hist;
-  j["tick_attempted"] = d.tick_attempted;
-  j["tick_sent_ok"] = d.tick_sent_ok;
-  j["tick_send_fail"] = d.tick_send_fail;
-  j["tick_last_attempt_ts"] = d.tick_last_attempt_ts;
-  j["tick_last_ok_ts"] = d.tick_last_ok_ts;
-  j["session_tick_ms"] = optional_value(d.session_tick_ms);
-  j["session_interval_units"] = optional_value(d.session_interval_units);
-  j["tick_interval_s"] = d.tick_interval_s;
-  j["tx_last_system_status_ts"] = d.tx_last_system_status_ts;
-  j["tx_last_cache_status_ts"] = d.tx_last_cache_status_ts;
-  j["tx_last_download_blob_ts"] = d.tx_last_download_blob_ts;
-  j["tx_last_status_ack_ts"] = d.tx_last_status_ack_ts;
-  j["tx_last_status_ack"] = d.tx_last_status_ack ? ack_json(*d.tx_last_status_ack) : ordered_json::object();
-  j["tx_status_ack_hist"] = std::move(acks);
-  j["quat_sent"] = d.quat_sent;
-  j["quat_last_ts"] = d.quat_last_ts;
-  j["quat_div"] = optional_value(d.quat_div);
-  j["quat_cap_hz"] = optional_value(d.quat_cap_hz);
-  j["quat_freq_hz"] = optional_value(d.quat_freq_hz);
-  j["quat_sleep_s"] = optional_value(d.quat_sleep_s);
-  j["quat_task_starts"] = d.quat_task_starts;
-  if (d.rx_last_opcode) j["rx_last_opcode"] = *d.rx_last_opcode;
-  if (d.rx_last_len) j["rx_last_len"] = *d.rx_last_len;
-  return j;
+ordered_json to_json(const LinkDiagnostics& d) {
+  ordered_json doc = ordered_json::object();
+  visit_link_diagnostics([&](const char* key, auto member, WhenEmpty when_empty = WhenEmpty::null) {
+    put_field(doc, key, d.*member, when_empty);
+  });
+  return doc;
 }
 
 }  // namespace ostrelws

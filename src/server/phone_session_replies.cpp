@@ -172,7 +172,7 @@ awaitable<void> PhoneSession::_act_on(Reply reply) {
       std::lock_guard lock(scene.lock);
       scene.brightness = value;
     }
-    persist_sim_setting("brightness", value);
+    persist_sim_settings({.brightness = value});
   } else if (auto* ev = std::get_if<EvSessionParams>(&reply)) {
     tick_interval_s_ = std::max(0.001, ev->tick_ms / 1000.0);
     if (cmds_or_rx()) {

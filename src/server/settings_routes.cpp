@@ -17,21 +17,13 @@ namespace {
 
 constexpr const char* BG_VIDEO_URL = "/asset/bg_video";
 
-bool stored_bool(const json& settings, const char* key, bool fallback) {
-  const auto it = settings.find(key);
-  return it != settings.end() && it->is_boolean() ? it->get<bool>() : fallback;
-}
-
-std::string shown_fw_version(const json& settings, const Scene& scene) {
-  const auto it = settings.find("fwVersion");
-  if (it != settings.end() && it->is_string()) {
-    const std::string text = it->get<std::string>();
-    if (text.find_first_not_of(" \t\r\n") != std::string::npos) {
-      try {
-        return _normalize_fw_version_str(text).major_text;
-      } catch (const std::invalid_argument&) {
-        return text;
-      }
+std::string shown_fw_version(const SimSettings& settings, const Scene& scene) {
+  const std::string* text = settings.fw_version ? std::get_if<std::string>(&*settings.fw_version) : nullptr;
+  if (text && text->find_first_not_of(" \t\r\n") != std::string::npos) {
+    try {
+      return _normalize_fw_version_str(*text).major_text;
+    } catch (const std::invalid_argument&) {
+      return *text;
     }
   }
   return std::to_string(scene.report_fw_version[0]);
@@ -43,11 +35,11 @@ void register_settings_routes(http::Router& router, ServerContext& ctx) {
   AppState& app = ctx.app;
 
   router.add("GET", "/sim_settings", [&app](Request&) -> asio::awaitable<Response> {
-    const json settings = _load_sim_settings();
+    const SimSettings settings = load_sim_settings();
     std::lock_guard lock(app.scene.lock);
     co_return Response::json({{"fwVersion", shown_fw_version(settings, app.scene)},
-                              {"failOta", stored_bool(settings, "failOta", app.scene.fail_ota)},
-                              {"bgVideoEnabled", stored_bool(settings, "bgVideoEnabled", false)},
+                              {"failOta", settings.fail_ota.value_or(app.scene.fail_ota)},
+                              {"bgVideoEnabled", settings.bg_video_enabled.value_or(false)},
                               {"bgVideoUrl", BG_VIDEO_URL}});
   });
 
@@ -73,15 +65,11 @@ void register_settings_routes(http::Router& router, ServerContext& ctx) {
           reply["fwVersion"] = text;
         }
         if (fail) {
-          {
-            std::lock_guard lock(app.scene.lock);
-            app.scene.fail_ota = fail->get<bool>();
-          }
-          persist_sim_setting("failOta", fail->get<bool>());
+          std::lock_guard lock(app.scene.lock);
+          app.scene.fail_ota = fail->get<bool>();
         }
-        if (bg) {
-          persist_sim_setting("bgVideoEnabled", bg->get<bool>());
-        }
+        const auto flag = [](const json* value) { return value ? std::optional(value->get<bool>()) : std::nullopt; };
+        persist_sim_settings({.fail_ota = flag(fail), .bg_video_enabled = flag(bg)});
 
         Bytes status;
         bool fail_ota = false;
@@ -95,7 +83,7 @@ void register_settings_routes(http::Router& router, ServerContext& ctx) {
         } catch (const std::exception&) {
         }
         reply["failOta"] = fail_ota;
-        reply["bgVideoEnabled"] = stored_bool(_load_sim_settings(), "bgVideoEnabled", false);
+        reply["bgVideoEnabled"] = load_sim_settings().bg_video_enabled.value_or(false);
         reply["bgVideoUrl"] = BG_VIDEO_URL;
         co_return Response::json(reply);
       },

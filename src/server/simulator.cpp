@@ -123,7 +123,7 @@ void print_viewer_lines(const CommandLine& cl, const LinkConfig& link) {
 int run_simulator(int argc, const char* const* argv) {
   AppState app;
   try {
-    _apply_sim_settings_to_scene(_load_sim_settings(), app.scene);
+    apply_sim_settings(load_sim_settings(), app.scene);
   } catch (const std::exception&) {
     // A broken settings file behaves like an empty one.
   }

@@ -63,7 +63,7 @@ Response clipping(AppState& app, const json& body) {
     std::lock_guard lock(app.scene.lock);
     app.scene.clipping_enabled = enabled;
   }
-  persist_sim_setting("clippingEnabled", enabled);
+  persist_sim_settings({.clipping_enabled = enabled});
   return Response::json_in_order({{"status", "ok"}, {"enabled", enabled}});
 }
 

@@ -15,6 +15,7 @@
 #include "viewer/snapshot_copy.h"
 #include "viewer/snapshot_document.h"
 #include "viewer/snapshot_fallback.h"
+#include "viewer/snapshot_status.h"
 
 namespace ostrelws {
 
@@ -68,7 +69,7 @@ SnapshotJson held_back(const SnapshotJson& stored, const SnapshotJson& fresh) {
   held["playbackIndex"] = fresh.at("playbackIndex");
   held["playbackPaused"] = fresh.at("playbackPaused");
   if (has_stats(held) && has_stats(fresh)) {
-    for (const char* key : {"connected", "frames", "objects"}) held["stats"][key] = fresh.at("stats").at(key);
+    copy_stats(held["stats"], fresh.at("stats"), StatsSet::held);
   }
   return held;
 }

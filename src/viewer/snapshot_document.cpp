@@ -94,7 +94,7 @@ SnapshotJson build_document(const AppState& app, SceneCopy copy, const DocumentI
   put(doc, "simulatorVersion", SIMULATOR_VERSION);
   put(doc, "connectIp", inputs.connect_ip);
   put(doc, "fwVersion", std::to_string(copy.status.fw_major));
-  put(doc, "stats", stats_object(copy.status, all_stats_keys()));
+  put(doc, "stats", stats_object(copy.status, StatsSet::full));
   put(doc, "eyeGaze", xy_object(copy.status.eye_gaze[0], copy.status.eye_gaze[1]));
   put(doc, "images", std::move(panels.images));
   put(doc, "fonts", std::move(panels.fonts));

@@ -41,7 +41,7 @@ void start_empty_document(SnapshotJson& doc) {
 
 SnapshotJson refreshed_snapshot(const SnapshotJson& stored, const AppState& app) {
   SnapshotJson doc = stored;
-  refresh_stats(doc["stats"], read_lock_free_status_values(app), lock_free_stats_keys());
+  refresh_stats(doc["stats"], read_lock_free_status_values(app), StatsSet::lock_free);
   doc["playbackIndex"] = app.replay.playback_index.load();
   doc["playbackPaused"] = app.replay.playback_paused.load();
   doc["playbackNextDelay"] = 0.0;
@@ -51,7 +51,6 @@ SnapshotJson refreshed_snapshot(const SnapshotJson& stored, const AppState& app)
 }
 
 SnapshotJson lock_miss_snapshot(const AppState& app, double now) {
-  using K = StatsKey;
   StatusValues status = read_lock_free_status_values(app);
   // Without an earlier document these show their start values.
   status.frames = 0;
@@ -60,16 +59,13 @@ SnapshotJson lock_miss_snapshot(const AppState& app, double now) {
   SnapshotJson doc = json_object(22);
   start_empty_document(doc);
   put(doc, "fwVersion", std::to_string(app.snapshot.last_fw_major.load()));
-  put(doc, "stats", stats_object(status, stats_keys({K::connected, K::frames, K::objects, K::brightness, K::ambient_lux,
-                                                     K::auto_brightness_enabled, K::auto_brightness_gain, K::battery,
-                                                     K::powered_on, K::display_on, K::is_recording})));
+  put(doc, "stats", stats_object(status, StatsSet::lock_miss));
   put_playback_keys(doc, app, app.replay.playback_paused, now, app.replay.loaded_commands.size());
   put_empty_panels(doc);
   return doc;
 }
 
 SnapshotJson _seeking_snapshot(AppState& app) {
-  using K = StatsKey;
   Scene& scene = app.scene;
   StatusValues status = read_lock_free_status_values(app);
   // The seek holds the scene lock most of the time; the counts are shown only when it is free.
@@ -78,8 +74,7 @@ SnapshotJson _seeking_snapshot(AppState& app) {
   }
   SnapshotJson doc = json_object(20);
   start_empty_document(doc);
-  put(doc, "stats", stats_object(status, stats_keys({K::connected, K::frames, K::objects, K::brightness, K::powered_on,
-                                                     K::display_on, K::is_recording})));
+  put(doc, "stats", stats_object(status, StatsSet::seeking));
   put_playback_keys(doc, app, true, wall_time_s(), app.replay.loaded_commands.size());
   put_empty_panels(doc);
   put(doc, "isSeeking", true);

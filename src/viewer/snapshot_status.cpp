@@ -9,63 +9,69 @@ namespace ostrelws {
 
 namespace {
 
-struct StatsField {
-  const char* name;
-  SnapshotJson (*value)(const StatusValues&);
-};
+constexpr unsigned in(StatsSet set) { return 1u << static_cast<unsigned>(set); }
 
-// Indexed by StatsKey.
-const std::array<StatsField, static_cast<std::size_t>(StatsKey::count)> STATS_FIELDS{{
-    {"connected", [](const StatusValues& s) { return SnapshotJson(s.connected); }},
-    {"frames", [](const StatusValues& s) { return SnapshotJson(s.frames); }},
-    {"objects", [](const StatusValues& s) { return SnapshotJson(s.obj_counts); }},
-    {"brightness", [](const StatusValues& s) { return SnapshotJson(s.brightness); }},
-    {"ambientLux", [](const StatusValues& s) { return SnapshotJson(s.ambient_lux); }},
-    {"autoBrightnessEnabled", [](const StatusValues& s) { return SnapshotJson(s.auto_brightness_enabled); }},
-    {"autoBrightnessGain", [](const StatusValues& s) { return SnapshotJson(s.auto_brightness_gain); }},
-    {"battery", [](const StatusValues& s) { return SnapshotJson(s.battery); }},
-    {"batteryCharging", [](const StatusValues& s) { return SnapshotJson(s.battery_charging); }},
-    {"poweredOn", [](const StatusValues& s) { return SnapshotJson(s.powered_on); }},
-    {"displayOn", [](const StatusValues& s) { return SnapshotJson(s.display_on); }},
-    {"cameraPreviewTs", [](const StatusValues& s) { return SnapshotJson(s.camera_preview_ts); }},
-    {"micLevel", [](const StatusValues& s) { return SnapshotJson(s.mic_level); }},
-    {"micGain", [](const StatusValues& s) { return SnapshotJson(s.mic_gain); }},
-    {"micEnabled", [](const StatusValues& s) { return SnapshotJson(s.mic_enabled); }},
-    {"speakerEnabled", [](const StatusValues& s) { return SnapshotJson(s.speaker_enabled); }},
-    {"speakerLevel", [](const StatusValues& s) { return SnapshotJson(s.speaker_level); }},
-    {"speakerVolume", [](const StatusValues& s) { return SnapshotJson(s.speaker_volume); }},
-    {"echoMode", [](const StatusValues& s) { return SnapshotJson(echo_mode_name(s.echo_mode)); }},
-    {"aecDelayMs", [](const StatusValues& s) { return SnapshotJson(s.aec_delay_ms); }},
-    {"aecStrength", [](const StatusValues& s) { return SnapshotJson(s.aec_strength); }},
-    {"cameraEnabled", [](const StatusValues& s) { return SnapshotJson(s.camera_enabled); }},
-    {"quatEnabled", [](const StatusValues& s) { return SnapshotJson(s.quat_enabled); }},
-    {"eyeTrackerEnabled", [](const StatusValues& s) { return SnapshotJson(s.eye_tracker_enabled); }},
-    {"clippingEnabled", [](const StatusValues& s) { return SnapshotJson(s.clipping_enabled); }},
-    {"isRecording", [](const StatusValues& s) { return SnapshotJson(s.is_recording); }},
-    {"viewerMode", [](const StatusValues& s) { return SnapshotJson(s.viewer_mode); }},
-    {"cameraBgActive", [](const StatusValues& s) { return SnapshotJson(s.camera_bg_active); }},
-    {"cameraBgSeq", [](const StatusValues& s) { return SnapshotJson(s.camera_bg_seq); }},
-    {"headQuat", [](const StatusValues& s) { return quat_object(s.head_quat); }},
-}};
+constexpr unsigned FULL = in(StatsSet::full);
+constexpr unsigned LOCK_FREE = in(StatsSet::lock_free);
+constexpr unsigned LOCK_MISS = in(StatsSet::lock_miss);
+constexpr unsigned SEEKING = in(StatsSet::seeking);
+constexpr unsigned HELD = in(StatsSet::held);
 
-const StatsField& field_of(std::size_t key) { return STATS_FIELDS[key]; }
+// Every stat in the page's order: its key, its value and the sets it belongs to besides
+// the full one.
+template <class Visit>
+void visit_stats(Visit&& visit) {
+  using S = StatusValues;
+  visit("connected", &S::connected, LOCK_FREE | LOCK_MISS | SEEKING | HELD);
+  visit("frames", &S::frames, LOCK_FREE | LOCK_MISS | SEEKING | HELD);
+  visit("objects", &S::obj_counts, LOCK_MISS | SEEKING | HELD);
+  visit("brightness", &S::brightness, LOCK_FREE | LOCK_MISS | SEEKING);
+  visit("ambientLux", &S::ambient_lux, LOCK_FREE | LOCK_MISS);
+  visit("autoBrightnessEnabled", &S::auto_brightness_enabled, LOCK_FREE | LOCK_MISS);
+  visit("autoBrightnessGain", &S::auto_brightness_gain, LOCK_FREE | LOCK_MISS);
+  visit("battery", &S::battery, LOCK_FREE | LOCK_MISS);
+  visit("batteryCharging", &S::battery_charging, 0u);
+  visit("poweredOn", &S::powered_on, LOCK_FREE | LOCK_MISS | SEEKING);
+  visit("displayOn", &S::display_on, LOCK_FREE | LOCK_MISS | SEEKING);
+  visit("cameraPreviewTs", &S::camera_preview_ts, 0u);
+  visit("micLevel", &S::mic_level, 0u);
+  visit("micGain", &S::mic_gain, 0u);
+  visit("micEnabled", &S::mic_enabled, 0u);
+  visit("speakerEnabled", &S::speaker_enabled, 0u);
+  visit("speakerLevel", &S::speaker_level, 0u);
+  visit("speakerVolume", &S::speaker_volume, 0u);
+  visit("echoMode", &S::echo_mode, 0u);
+  visit("aecDelayMs", &S::aec_delay_ms, 0u);
+  visit("aecStrength", &S::aec_strength, 0u);
+  visit("cameraEnabled", &S::camera_enabled, 0u);
+  visit("quatEnabled", &S::quat_enabled, 0u);
+  visit("eyeTrackerEnabled", &S::eye_tracker_enabled, 0u);
+  visit("clippingEnabled", &S::clipping_enabled, 0u);
+  visit("isRecording", &S::is_recording, LOCK_FREE | LOCK_MISS | SEEKING);
+  visit("viewerMode", &S::viewer_mode, LOCK_FREE);
+  visit("cameraBgActive", &S::camera_bg_active, LOCK_FREE);
+  visit("cameraBgSeq", &S::camera_bg_seq, LOCK_FREE);
+  visit("headQuat", &S::head_quat, 0u);
+}
+
+template <class T>
+SnapshotJson stat_json(const T& value) {
+  return SnapshotJson(value);
+}
+
+SnapshotJson stat_json(EchoMode mode) { return SnapshotJson(echo_mode_name(mode)); }
+
+SnapshotJson stat_json(const std::array<double, 4>& quat) { return quat_object(quat); }
+
+// Calls `each(key, value)` for the stats in any of `sets`.
+template <class Each>
+void for_each_stat(const StatusValues& status, unsigned sets, Each&& each) {
+  visit_stats([&](const char* key, auto member, unsigned member_of) {
+    if ((member_of | FULL) & sets) each(key, stat_json(status.*member));
+  });
+}
 
 }  // namespace
-
-StatsKeys stats_keys(std::initializer_list<StatsKey> keys) {
-  StatsKeys set;
-  for (StatsKey key : keys) set.set(static_cast<std::size_t>(key));
-  return set;
-}
-
-StatsKeys all_stats_keys() { return StatsKeys().set(); }
-
-StatsKeys lock_free_stats_keys() {
-  using K = StatsKey;
-  return stats_keys({K::connected, K::frames, K::brightness, K::ambient_lux, K::auto_brightness_enabled,
-                     K::auto_brightness_gain, K::battery, K::powered_on, K::display_on, K::is_recording,
-                     K::viewer_mode, K::camera_bg_active, K::camera_bg_seq});
-}
 
 StatusValues read_status_values(const AppState& app) {
   const Scene& scene = app.scene;
@@ -113,18 +119,20 @@ StatusValues read_lock_free_status_values(const AppState& app) {
   return s;
 }
 
-SnapshotJson stats_object(const StatusValues& status, StatsKeys keys) {
-  SnapshotJson stats = json_object(keys.count());
-  for (std::size_t key = 0; key < keys.size(); ++key) {
-    if (keys.test(key)) put(stats, field_of(key).name, field_of(key).value(status));
-  }
+SnapshotJson stats_object(const StatusValues& status, StatsSet set) {
+  SnapshotJson stats = SnapshotJson::object();
+  for_each_stat(status, in(set), [&](const char* key, SnapshotJson value) { put(stats, key, std::move(value)); });
   return stats;
 }
 
-void refresh_stats(SnapshotJson& stats, const StatusValues& status, StatsKeys keys) {
-  for (std::size_t key = 0; key < keys.size(); ++key) {
-    if (keys.test(key)) stats[field_of(key).name] = field_of(key).value(status);
-  }
+void refresh_stats(SnapshotJson& stats, const StatusValues& status, StatsSet set) {
+  for_each_stat(status, in(set), [&](const char* key, SnapshotJson value) { stats[key] = std::move(value); });
+}
+
+void copy_stats(SnapshotJson& stats, const SnapshotJson& newer, StatsSet set) {
+  visit_stats([&](const char* key, auto, unsigned member_of) {
+    if ((member_of | FULL) & in(set)) stats[key] = newer.at(key);
+  });
 }
 
 void put_playback_keys(SnapshotJson& doc, const AppState& app, bool paused, double now, std::size_t total_commands) {

@@ -1,7 +1,6 @@
 #pragma once
 // The status panel of the snapshot ("stats") and the other device values it shows.
 #include <array>
-#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -48,62 +47,32 @@ struct StatusValues {
   int fw_major = 0;
 };
 
-// The keys of "stats", in the page's order; every document takes its keys from this list.
-enum class StatsKey {
-  connected,
-  frames,
-  objects,
-  brightness,
-  ambient_lux,
-  auto_brightness_enabled,
-  auto_brightness_gain,
-  battery,
-  battery_charging,
-  powered_on,
-  display_on,
-  camera_preview_ts,
-  mic_level,
-  mic_gain,
-  mic_enabled,
-  speaker_enabled,
-  speaker_level,
-  speaker_volume,
-  echo_mode,
-  aec_delay_ms,
-  aec_strength,
-  camera_enabled,
-  quat_enabled,
-  eye_tracker_enabled,
-  clipping_enabled,
-  is_recording,
-  viewer_mode,
-  camera_bg_active,
-  camera_bg_seq,
-  head_quat,
-  count,
+// The stats a document carries: all of them, or only some in the documents made without
+// the scene lock.
+enum class StatsSet {
+  full,
+  lock_free,  // read without the scene lock: refreshed in a stored document
+  lock_miss,  // the document made when the lock was missed and none was stored
+  seeking,    // the document shown while a seek rebuilds the scene
+  held,       // still follow the scene while an emptied frame is held back
 };
-
-using StatsKeys = std::bitset<static_cast<std::size_t>(StatsKey::count)>;
-
-StatsKeys stats_keys(std::initializer_list<StatsKey> keys);
-StatsKeys all_stats_keys();
-
-// The keys that can be read without the scene lock, for the documents made without it.
-StatsKeys lock_free_stats_keys();
 
 // The caller holds the scene lock: the type counts and the device set are containers
 // that a writer may be reshaping.
 StatusValues read_status_values(const AppState& app);
 
-// The values of lock_free_stats_keys(), read without the scene lock; the rest keep their
+// The values of StatsSet::lock_free, read without the scene lock; the rest keep their
 // defaults.
 StatusValues read_lock_free_status_values(const AppState& app);
 
-// "stats" with the chosen keys, in the list's order.
-SnapshotJson stats_object(const StatusValues& status, StatsKeys keys);
+// "stats" with the keys of `set`, in the page's order.
+SnapshotJson stats_object(const StatusValues& status, StatsSet set);
 
-// Overwrites the chosen keys of an existing "stats".
-void refresh_stats(SnapshotJson& stats, const StatusValues& status, StatsKeys keys);
+// Overwrites the keys of `set` in an existing "stats".
+void refresh_stats(SnapshotJson& stats, const StatusValues& status, StatsSet set);
+
+// Copies the keys of `set` from a newer "stats".
+void copy_stats(SnapshotJson& stats, const SnapshotJson& newer, StatsSet set);
 
 // "playbackIndex", "playbackPaused", "playbackNextDelay", "playbackNextTs", "serverTime"
 // (`now`, wall clock) and "totalCommands", as every kind of document ends. Packets are

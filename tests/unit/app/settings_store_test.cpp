@@ -187,5 +187,86 @@ TEST(ApplySimSettings, ChargingTakesTheTruthOfTheValue) {
   }
 }
 
+// Every field set, at values the reading keeps as they are.
+const SimSettings EVERY_FIELD{.fw_version = "45",
+                              .fail_ota = true,
+                              .bg_video_enabled = false,
+                              .brightness = 200,
+                              .ambient_lux = 150.0,
+                              .battery_level = 30,
+                              .battery_charging = true,
+                              .clipping_enabled = false,
+                              .mic_gain = 2.5};
+
+// The file's keys and value types are what earlier versions wrote and read.
+TEST(SimSettingsRecord, EachFieldIsWrittenUnderItsKeyAndReadBack) {
+  ScopedWorkDir work_dir;
+  save_sim_settings(EVERY_FIELD);
+  EXPECT_EQ(read_text(SETTINGS),
+            "{\n"
+            "  \"ambientLux\": 150.0,\n"
+            "  \"battery_charging\": true,\n"
+            "  \"battery_level\": 30,\n"
+            "  \"bgVideoEnabled\": false,\n"
+            "  \"brightness\": 200,\n"
+            "  \"clippingEnabled\": false,\n"
+            "  \"failOta\": true,\n"
+            "  \"fwVersion\": \"45\",\n"
+            "  \"micGain\": 2.5\n"
+            "}");
+  EXPECT_EQ(load_sim_settings(), EVERY_FIELD);
+}
+
+TEST(SimSettingsRecord, AWriteChangesItsKeysOnlyAndKeepsUnknownOnes) {
+  ScopedWorkDir work_dir;
+  write_text(SETTINGS, R"({"brightness": "42", "micGain": "loud", "theme": [1, 2]})");
+  ASSERT_EQ(load_sim_settings(), (SimSettings{.brightness = 42, .ambient_lux = 150.0, .clipping_enabled = true}));
+
+  persist_sim_settings({.battery_charging = false, .mic_gain = 1.5});
+  EXPECT_EQ(_load_sim_settings(),
+            json::parse(R"({"battery_charging": false, "brightness": "42", "micGain": 1.5, "theme": [1, 2]})"));
+  EXPECT_EQ(load_sim_settings(), (SimSettings{.brightness = 42,
+                                              .ambient_lux = 150.0,
+                                              .battery_charging = false,
+                                              .clipping_enabled = true,
+                                              .mic_gain = 1.5}));
+}
+
+TEST(SimSettingsRecord, AnEmptyRecordWritesNothing) {
+  ScopedWorkDir work_dir;
+  persist_sim_settings({});
+  save_sim_settings({});
+  EXPECT_FALSE(fs::exists(SETTINGS));
+}
+
+TEST(SimSettingsRecord, SaveThrowsWherePersistGoesOn) {
+  ScopedWorkDir work_dir;
+  write_text("cache", "a file where the folder should be");
+  EXPECT_NO_THROW(persist_sim_settings({.brightness = 5, .mic_gain = 1.0}));
+  EXPECT_THROW(save_sim_settings({.fw_version = "45"}), std::runtime_error);
+}
+
+// The settings page shows a stored version only when it is text, while the glasses also
+// take a number; a missing key and an unreadable value differ for light and clipping.
+TEST(SimSettingsRecord, ReadingKeepsWhatTheReadersTellApart) {
+  struct Case {
+    const char* file_text;
+    SimSettings expected;
+  };
+  const std::vector<Case> cases = {
+      {"{}", {.ambient_lux = 150.0, .clipping_enabled = true}},
+      {R"({"fwVersion": 46, "ambientLux": null, "clippingEnabled": null})",
+       {.fw_version = 46.0, .clipping_enabled = true}},
+      {R"({"fwVersion": "46", "ambientLux": "x", "clippingEnabled": "no", "battery_charging": null})",
+       {.fw_version = "46"}},
+      {R"({"fwVersion": true, "failOta": 1, "bgVideoEnabled": "yes", "battery_charging": 0})",
+       {.ambient_lux = 150.0, .battery_charging = false, .clipping_enabled = true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file_text);
+    EXPECT_EQ(read_sim_settings(json::parse(c.file_text)), c.expected);
+  }
+}
+
 }  // namespace
 }  // namespace ostrelws

@@ -2,6 +2,8 @@
 // are what the dashboard and scripts read, and the counters follow the traffic.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <nlohmann/json.hpp>
 
 #include "protocol/vocabulary.h"
@@ -78,6 +80,36 @@ TEST(LinkDiagnostics, TrafficCountsAndBoundedHistories) {
   EXPECT_EQ(std::prev(j.end()).key(), "rx_last_len");
   EXPECT_EQ(j["rx_last_opcode"], 39);
   EXPECT_EQ(j["rx_last_len"], 10);
+}
+
+// Every optional field set: each shows its value with its own JSON type, and the last
+// message's opcode and length join at the end.
+TEST(LinkDiagnostics, SetOptionalFieldsShowTheirValues) {
+  LinkDiagnostics d = fresh_link_diagnostics(2);
+  note_received(d, 0x41, 12, 5.0);
+  note_sent(d, Bytes{IN_OPCODE_STATUS_ACK, 3, 4, 1, 0, 0, 0}, 6.0);
+  d.session_tick_ms = 45;
+  d.session_interval_units = 36;
+  d.quat_div = 3;
+  d.quat_cap_hz = 20.0;
+  d.quat_freq_hz = 22.0;
+  d.quat_sleep_s = 0.05;
+  const ordered_json expected = ordered_json::parse(R"({
+    "active_session_id": 2, "this_session_id": 2, "rx_packets": 1, "rx_bytes": 12, "rx_last_ts": 5.0,
+    "rx_hist": [65], "parse_enqueued": 0, "parse_dequeued": 0, "parse_qsize": 0, "parse_qmax": 0,
+    "parse_last_put_ts": 0.0, "parse_last_get_ts": 0.0, "parse_last_feed_ms": 0.0, "parse_max_feed_ms": 0.0,
+    "parse_slow_feeds": 0, "stall_last_log_ts": 0.0, "tx_packets": 1, "tx_bytes": 7, "tx_last_ts": 6.0,
+    "tx_last_opcode": )" + std::to_string(IN_OPCODE_STATUS_ACK) + R"(, "tx_last_len": 7, "tx_fail": 0,
+    "tx_last_error": "", "tx_hist": [)" + std::to_string(IN_OPCODE_STATUS_ACK) + R"(],
+    "tick_attempted": 0, "tick_sent_ok": 0, "tick_send_fail": 0, "tick_last_attempt_ts": 0.0,
+    "tick_last_ok_ts": 0.0, "session_tick_ms": 45, "session_interval_units": 36, "tick_interval_s": 0.045,
+    "tx_last_system_status_ts": 0.0, "tx_last_cache_status_ts": 0.0, "tx_last_download_blob_ts": 0.0,
+    "tx_last_status_ack_ts": 6.0, "tx_last_status_ack": {"acked": 3, "err": 4, "misc": 1},
+    "tx_status_ack_hist": [{"acked": 3, "err": 4, "misc": 1}], "quat_sent": 0, "quat_last_ts": 0.0,
+    "quat_div": 3, "quat_cap_hz": 20.0, "quat_freq_hz": 22.0, "quat_sleep_s": 0.05, "quat_task_starts": 0,
+    "rx_last_opcode": 65, "rx_last_len": 12
+  })");
+  EXPECT_EQ(to_json(d).dump(), expected.dump());
 }
 
 }  // namespace
