@@ -15,6 +15,7 @@
 
 #include "app/firmware_version.h"
 #include "app/json_values.h"
+#include "protocol/debug_log.h"
 #include "scene/scene.h"
 
 namespace ostrelws {
@@ -185,7 +186,8 @@ void persist_sim_settings(const SimSettings& changed) {
   for_each_set_field(changed, [](const char* key, const json& value) {
     try {
       _save_sim_setting(key, value);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+      _dlog(fmt::format("SETTINGS: {} (the change holds until the simulator stops)", e.what()));
     }
   });
 }

@@ -81,6 +81,7 @@ void register_settings_routes(http::Router& router, ServerContext& ctx) {
         try {
           co_await broadcast_to_phones(ctx, std::move(status));
         } catch (const std::exception&) {
+          // A phone whose link just dropped hears the new version in its next greeting.
         }
         reply["failOta"] = fail_ota;
         reply["bgVideoEnabled"] = load_sim_settings().bg_video_enabled.value_or(false);
