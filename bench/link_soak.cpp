@@ -25,18 +25,18 @@
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 using namespace ostrelws;
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 namespace {
 
 constexpr const char* TOKEN = "soak";
 
 struct Arrival {
-  Clock::time_point at;
+  SteadyClock::time_point at;
   Bytes packet;
 };
 
-double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double seconds(SteadyClock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 double percentile(std::vector<double> v, double p) {
   std::sort(v.begin(), v.end());
@@ -75,7 +75,7 @@ class Phone {
       if (ec) return;
       const auto* p = static_cast<const uint8_t*>(buffer.data().data());
       std::lock_guard lock(mutex_);
-      arrivals_.push_back({Clock::now(), Bytes(p, p + buffer.size())});
+      arrivals_.push_back({SteadyClock::now(), Bytes(p, p + buffer.size())});
     }
   }
 
@@ -111,9 +111,9 @@ int main() {
     std::promise<double> took;
     asio::co_spawn(loop, [&]() -> asio::awaitable<void> {
       auto session = *ctx.phones.ws_phone_clients.begin();
-      const auto start = Clock::now();
+      const auto start = SteadyClock::now();
       co_await session->send_download_chunked(IN_OPCODE_DOWNLOAD_CAM, frame);
-      took.set_value(seconds(Clock::now() - start));
+      took.set_value(seconds(SteadyClock::now() - start));
     }, asio::detached);
     const double transfer_s = took.get_future().get();
     const double bucket_s = (25 * 4103 - 10240) / DEFAULT_BLE_BYTES_PER_SEC;
@@ -122,7 +122,7 @@ int main() {
 
     // 2. Ticks while 2 MB of upload chunks stream in.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const auto stream_start = Clock::now();
+    const auto stream_start = SteadyClock::now();
     const Bytes payload(4089, 0x33);
     auto parsed_messages = [&ctx]() { return ctx.phones.diag_copy().parse_dequeued; };
     const int64_t parsed_before = parsed_messages();
@@ -136,15 +136,15 @@ int main() {
     }
     // The window ends when the interpreter has taken every message, plus a few ticks.
     while (parsed_messages() - parsed_before < messages) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    const double stream_s = seconds(Clock::now() - stream_start);
+    const double stream_s = seconds(SteadyClock::now() - stream_start);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const auto stream_end = Clock::now();
+    const auto stream_end = SteadyClock::now();
 
     std::vector<double> gaps;
-    Clock::time_point previous{};
+    SteadyClock::time_point previous{};
     for (const auto& a : phone.take()) {
       if (a.packet.empty() || a.packet[0] != IN_OPCODE_TICK) continue;
-      if (a.at >= stream_start && a.at <= stream_end && previous != Clock::time_point{}) {
+      if (a.at >= stream_start && a.at <= stream_end && previous != SteadyClock::time_point{}) {
         gaps.push_back(seconds(a.at - previous) * 1000.0);
       }
       previous = a.at;

@@ -113,7 +113,7 @@ void handle_set_animator(StreamParser& parser, ByteView command) {
       .limit = p.limit,
       .ddelta = p.ddelta,
       .steps_left = has_payload ? counted_steps(type, p.limit) : std::nullopt,
-      .created_at = wall_time_s(),
+      .created_at = parser.clock().wall_s(),
       .packet_index = parser._packet_count,
   };
   if (log_switches().LOG_ANIMATION_ISSUE) note_suspicious(parser, a);
@@ -127,7 +127,7 @@ void handle_update_animators(StreamParser& parser, ByteView command) {
   const int flags = _u8(command, 5);
   // Always a payload: without SMALL the full layout is read.
   const AnimatorParams p = read_params(command, flags, 6, flags & ANIM_FLAG_SMALL);
-  const double now = wall_time_s();
+  const double now = parser.clock().wall_s();
   int updated = 0;
   for (auto& [id, a] : parser.scene.animators) {
     if (id < first || id > last) continue;

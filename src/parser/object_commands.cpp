@@ -47,7 +47,7 @@ void handle_set_color(StreamParser& parser, ByteView command) {
   DrawObject* obj = parser._get_existing_obj_for_update(_u16_le(command, 1), "SET_COLOR");
   if (!obj) return;
   const uint32_t color = _u32_le(command, 3);
-  const double now = wall_time_s();
+  const double now = parser.clock().wall_s();
   // A short warm flash of a ring would vanish between two viewer frames; hold it visible.
   const bool hold = obj->obj_type == OBJ_TYPE_ELLIPSE && is_warm_ring(obj->color) && !is_warm_ring(color) &&
                     obj->color_set_at > 0.0 && now - obj->color_set_at < _HALO_MIN_WARM_RING_VISUAL_S;

@@ -43,8 +43,8 @@ void PendingBytes::compact() {
   head = 0;
 }
 
-StreamParser::StreamParser(Scene& scene, CommandLogSink* command_logger)
-    : scene(scene), command_logger_(command_logger) {}
+StreamParser::StreamParser(Scene& scene, CommandLogSink* command_logger, const Clock& clock)
+    : scene(scene), command_logger_(command_logger), clock_(clock) {}
 
 StreamParser::~StreamParser() = default;
 
@@ -62,7 +62,7 @@ DrawObject* StreamParser::_get_existing_obj_for_update(int obj_id, std::string_v
 }
 
 void StreamParser::feed(ByteView data) {
-  const double now = wall_time_s();
+  const double now = clock_.wall_s();
   scene.last_cmd_time = now;
   ++_packet_count;
   if (buf.empty()) _current_anchor_ts = now;
@@ -100,7 +100,7 @@ void StreamParser::_clear_packet_statistics() {
 
 void StreamParser::_drain(PendingBytes& buffer, bool send_ack, bool log) {
   if (scene.playback_mode || scene.is_seeking) log = false;
-  const double now = wall_time_s();
+  const double now = clock_.wall_s();
   const int fw_major = scene.report_fw_version[0];
 
   while (!buffer.empty()) {

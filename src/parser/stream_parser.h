@@ -14,6 +14,7 @@
 #include "parser/fill_pkt_assembler.h"
 #include "parser/reply.h"
 #include "protocol/bytes.h"
+#include "protocol/clock.h"
 #include "scene/animator.h"
 
 namespace ostrelws {
@@ -64,7 +65,9 @@ class StreamParser {
   // than any phone produces is refused so a crafted stream cannot exhaust the stack.
   static constexpr int ZLIB_MAX_NESTING = 8;
 
-  explicit StreamParser(Scene& scene, CommandLogSink* command_logger = nullptr);
+  // `clock` stamps what the commands create (animators, uploads, the last command's time);
+  // it must outlive the parser.
+  explicit StreamParser(Scene& scene, CommandLogSink* command_logger = nullptr, const Clock& clock = system_clock());
   ~StreamParser();
   StreamParser(const StreamParser&) = delete;
   StreamParser& operator=(const StreamParser&) = delete;
@@ -84,6 +87,8 @@ class StreamParser {
 
   // Property commands change only objects that exist.
   DrawObject* _get_existing_obj_for_update(int obj_id, std::string_view op_name);
+
+  const Clock& clock() const { return clock_; }
 
   Scene& scene;
   PendingBytes buf;
@@ -114,6 +119,7 @@ class StreamParser {
   bool _replay_hex(std::string_view hex_text, bool one_command);
 
   CommandLogSink* command_logger_;
+  const Clock& clock_;
   std::unique_ptr<InflateStream> z_state;
   int zlib_depth_ = 0;
 };

@@ -84,7 +84,7 @@ void handle_system_info(StreamParser& parser, ByteView command, bool send_ack) {
   const int misc = _u8(command, 2);
   scene._dbg.sysinfo_req_type = request;
   scene._dbg.sysinfo_misc = misc;
-  scene._dbg.sysinfo_ts = wall_time_s();
+  scene._dbg.sysinfo_ts = parser.clock().wall_s();
   ++scene._dbg.sysinfo_count;
   scene._dbg.sysinfo_hist.emplace_back(request, misc);
   if (scene._dbg.sysinfo_hist.size() > SYSINFO_HISTORY) scene._dbg.sysinfo_hist.pop_front();
@@ -141,7 +141,7 @@ void handle_enable_device(StreamParser& parser, ByteView command, bool send_ack)
   }
   if (enable == 1) {
     scene.enabled_devices.insert(device);
-    if (device == DEV_TYPE_CAMERA) scene.camera_preview_ts = wall_time_s();
+    if (device == DEV_TYPE_CAMERA) scene.camera_preview_ts = parser.clock().wall_s();
   } else if (enable == 0) {
     scene.enabled_devices.erase(device);
   }
