@@ -19,7 +19,7 @@
 namespace ostrelws {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 struct Command {
   double at;  // seconds from the session's start
@@ -32,11 +32,11 @@ void cost_per_packet() {
   for (std::string_view name : {"phone-good", "weak-signal"}) {
     LinkDirection link(*find_link_profile(name), 1);
     volatile double last = 0;
-    const auto t0 = Clock::now();
+    const auto t0 = SteadyClock::now();
     // 20 bytes fit one packet on every profile; one every 20 ms keeps even the weak link
     // from queueing without end.
     for (int i = 0; i < MESSAGES; ++i) last = link.submit(20, i * 0.020);
-    const double ns = std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / MESSAGES;
+    const double ns = std::chrono::duration<double, std::nano>(SteadyClock::now() - t0).count() / MESSAGES;
     std::printf("cost per packet, %-12s %6.1f ns (target < 1000 ns), last arrival %.0f s\n",
                 std::string(name).c_str(), ns, static_cast<double>(last));
   }

@@ -22,12 +22,12 @@
 namespace ostrelws {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 constexpr int FRAMES = 150;
 constexpr int GOP = 30;
 constexpr auto FRAME_INTERVAL = std::chrono::microseconds(33'333);
 
-double ms_since(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+double ms_since(SteadyClock::time_point t0) { return std::chrono::duration<double, std::milli>(SteadyClock::now() - t0).count(); }
 
 double process_cpu_s() {
   timespec ts{};
@@ -62,13 +62,13 @@ double percentile(std::vector<double> values, double p) {
 void decode_and_png(const test::H264Clip& clip) {
   H264Decoder decoder;
   std::vector<DecodedPicture> pictures;
-  const auto t0 = Clock::now();
+  const auto t0 = SteadyClock::now();
   for (const Bytes& nal : clip.nal_units) {
     for (DecodedPicture& picture : decoder.feed(nal)) pictures.push_back(std::move(picture));
   }
   for (DecodedPicture& picture : decoder.flush()) pictures.push_back(std::move(picture));
   const double decode_ms = ms_since(t0) / static_cast<double>(pictures.size());
-  const auto t1 = Clock::now();
+  const auto t1 = SteadyClock::now();
   std::size_t png_bytes = 0;
   for (const DecodedPicture& picture : pictures) png_bytes += picture_png(picture).size();
   const double png_ms = ms_since(t1) / static_cast<double>(pictures.size());
@@ -82,14 +82,14 @@ void play_in_real_time(const test::H264Clip& clip) {
   const auto pictures = by_picture(clip);
   VideoDecoders decoders;
   const int slot = 1;
-  std::vector<Clock::time_point> last_nal(pictures.size());
-  std::vector<Clock::time_point> servable(pictures.size());
+  std::vector<SteadyClock::time_point> last_nal(pictures.size());
+  std::vector<SteadyClock::time_point> servable(pictures.size());
   std::atomic<bool> playing{true};
   std::thread reader([&] {
     int64_t seen = -1;
     while (playing) {
       const SlotPng png = decoders.latest_png(slot);
-      const auto now = Clock::now();
+      const auto now = SteadyClock::now();
       if (!png.png.empty()) {
         for (int64_t k = seen + 1; k <= png.frame; ++k) servable[k] = now;
         seen = std::max(seen, png.frame);
@@ -98,14 +98,14 @@ void play_in_real_time(const test::H264Clip& clip) {
     }
   });
   const double cpu0 = process_cpu_s();
-  const auto start = Clock::now();
+  const auto start = SteadyClock::now();
   for (std::size_t k = 0; k < pictures.size(); ++k) {
     std::this_thread::sleep_until(start + FRAME_INTERVAL * static_cast<int>(k));
     for (const Bytes& nal : pictures[k]) decoders.feed(slot, nal);
-    last_nal[k] = Clock::now();
+    last_nal[k] = SteadyClock::now();
   }
   std::this_thread::sleep_until(start + FRAME_INTERVAL * static_cast<int>(pictures.size()));
-  const double video_s = std::chrono::duration<double>(Clock::now() - start).count();
+  const double video_s = std::chrono::duration<double>(SteadyClock::now() - start).count();
   const double cpu = process_cpu_s() - cpu0;
   playing = false;
   reader.join();
@@ -113,7 +113,7 @@ void play_in_real_time(const test::H264Clip& clip) {
   // The first picture waits for the second to begin: its slice layout is not known yet.
   std::vector<double> latency_ms;
   for (std::size_t k = 1; k + 1 < pictures.size(); ++k) {
-    if (servable[k] != Clock::time_point{}) {
+    if (servable[k] != SteadyClock::time_point{}) {
       latency_ms.push_back(std::chrono::duration<double, std::milli>(servable[k] - last_nal[k]).count());
     }
   }

@@ -112,7 +112,9 @@ struct AppState {
   LinkActivity link;
 
   // What the emulated devices of a phone connection are handed.
-  DeviceContext device_context() { return {scene, viewer.viewer_mode, devices, activity, viewer.local_stops}; }
+  DeviceContext device_context() {
+    return {scene, system_clock(), viewer.viewer_mode, devices, activity, viewer.local_stops};
+  }
 };
 
 }  // namespace ostrelws

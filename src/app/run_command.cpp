@@ -17,7 +17,7 @@ namespace ostrelws {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 constexpr size_t MAX_OUTPUT_BYTES = 1 << 20;
 
@@ -46,16 +46,16 @@ std::optional<std::string> find_program(const std::string& name) {
 
 namespace {
 
-int remaining_ms(Clock::time_point deadline) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+int remaining_ms(SteadyClock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
   return static_cast<int>(std::clamp<long long>(left, 0, 1000));
 }
 
 // Reads until end of output or the deadline; false on timeout.
-bool read_output(int fd, Clock::time_point deadline, std::string& out) {
+bool read_output(int fd, SteadyClock::time_point deadline, std::string& out) {
   char chunk[4096];
   while (true) {
-    if (Clock::now() >= deadline) return false;
+    if (SteadyClock::now() >= deadline) return false;
     pollfd pfd{fd, POLLIN, 0};
     const int ready = ::poll(&pfd, 1, remaining_ms(deadline));
     if (ready < 0 && errno != EINTR) return false;
@@ -79,13 +79,13 @@ void kill_and_reap(pid_t pid) {
 // The child may close its output before it exits; the deadline still holds. nullopt on
 // timeout (the child is killed) or when the child can no longer be waited for (never
 // signalled then: its id may already belong to another process).
-std::optional<int> wait_exit(pid_t pid, Clock::time_point deadline) {
+std::optional<int> wait_exit(pid_t pid, SteadyClock::time_point deadline) {
   while (true) {
     int status = 0;
     const pid_t done = ::waitpid(pid, &status, WNOHANG);
     if (done == pid) return status;
     if (done < 0 && errno != EINTR) return std::nullopt;
-    if (Clock::now() >= deadline) {
+    if (SteadyClock::now() >= deadline) {
       kill_and_reap(pid);
       return std::nullopt;
     }
@@ -106,7 +106,7 @@ std::optional<std::string> run_command(const std::vector<std::string>& argv, std
 
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
-  const auto deadline = Clock::now() + time_limit;
+  const auto deadline = SteadyClock::now() + time_limit;
   const pid_t pid = ::fork();
   if (pid < 0) {
     ::close(fds[0]);

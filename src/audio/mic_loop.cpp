@@ -58,7 +58,7 @@ double seconds_until(AudioClock::time_point when) {
 asio::awaitable<void> MicrophoneUplink::mic_loop(std::shared_ptr<StreamStop> stop, int out_bytes, int bitrate_kbps) {
   const auto owner = connection_.keep_alive();
   ++live_loops_;
-  Progress progress{0, monotonic_s()};
+  Progress progress{0, context_.clock.monotonic_s()};
   try {
     co_await wait_for_earlier_loops(*stop);
     if (!stop->is_set()) {
@@ -169,7 +169,7 @@ asio::awaitable<void> MicrophoneUplink::send_frame(const Bytes& lc3_frame, const
   const std::set<int> ops = mic_ops_;
   for (const int op : ops) co_await sink_.send_packet(download_mic_packet(op, lc3_frame));
   ++progress.frames;
-  const double now = monotonic_s();
+  const double now = context_.clock.monotonic_s();
   if (now - progress.last_log_s >= 1.0) {
     progress.last_log_s = now;
     _dlog(fmt::format("MIC: sent {} frames (mode={} ops={})", progress.frames, mode, mic_ops_text(ops)));

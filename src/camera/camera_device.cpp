@@ -157,7 +157,7 @@ asio::awaitable<Bytes> CameraDevice::capture_frame(const CamMode& mode, const Sn
         workers_, [&sensor, &mode, &request]() { return camera_preview_jpeg(sensor, mode, request); });
     std::lock_guard lock(context_.scene.lock);
     context_.scene.camera_preview_jpeg = preview;
-    context_.scene.camera_preview_ts = wall_time_s();
+    context_.scene.camera_preview_ts = context_.clock.wall_s();
   } catch (const std::exception&) {
     // The preview is for the dashboard only; the frame goes on without it.
   }
@@ -167,7 +167,7 @@ asio::awaitable<Bytes> CameraDevice::capture_frame(const CamMode& mode, const Sn
     quat = context_.scene.sim_quat;
   }
   const int reference = context_.settings.auto_exposure_ref_lines.value_or(DEFAULT_AUTO_EXPOSURE_REF_LINES);
-  const FrameMetadata meta = frame_metadata(mode, request, quat, wall_time_s() * 1000.0, reference);
+  const FrameMetadata meta = frame_metadata(mode, request, quat, context_.clock.wall_s() * 1000.0, reference);
   const GfwxEncoder& gfwx = *encoder_;
   Bytes frame = co_await http::on_worker(workers_, [&sensor, &mode, &request, &gfwx, quality, &meta, reference]() {
     const BayerMosaic mosaic = render_bayer(sensor, mode, request, reference);
@@ -234,13 +234,13 @@ asio::awaitable<void> CameraDevice::stream_loop(std::shared_ptr<StreamStop> stop
           _dlog("CAM_STREAM: exiting (viewer_mode latched on)");
           break;
         }
-        const double started = monotonic_s();
+        const double started = context_.clock.monotonic_s();
         if (!session_.request) break;
         const SnapRequest request = *session_.request;
         const int quality = session_.next_quality(started * 1000.0);
         Bytes frame = co_await capture_frame(mode, request, quality);
         if (stop->is_set()) break;
-        if (session_.controller) session_.controller->on_frame_encoded(frame.size(), monotonic_s() * 1000.0);
+        if (session_.controller) session_.controller->on_frame_encoded(frame.size(), context_.clock.monotonic_s() * 1000.0);
         if (!frame.empty()) {
           if (session_.sending) {
             if (cam_log()) _dlog(fmt::format("CAMERA_FRAME dropped: link busy ({} bytes)", frame.size()));
@@ -249,7 +249,7 @@ asio::awaitable<void> CameraDevice::stream_loop(std::shared_ptr<StreamStop> stop
             start_upload(std::move(frame), quality);
           }
         }
-        const double rest = period - (monotonic_s() - started);
+        const double rest = period - (context_.clock.monotonic_s() - started);
         if (rest > 0 && !co_await stop->sleep(rest)) break;
       }
     }

@@ -14,10 +14,10 @@
 namespace ostrelws {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 constexpr auto FPS_WINDOW = std::chrono::seconds(2);
 
-void forget_old(std::deque<Clock::time_point>& times, Clock::time_point now) {
+void forget_old(std::deque<SteadyClock::time_point>& times, SteadyClock::time_point now) {
   while (!times.empty() && now - times.front() > FPS_WINDOW) times.pop_front();
 }
 
@@ -39,10 +39,10 @@ struct VideoDecoders::Slot {
   std::string png;
   int64_t png_frame = -1;
   int64_t frames_received = 0;
-  std::deque<Clock::time_point> decode_times;
+  std::deque<SteadyClock::time_point> decode_times;
 
   void take(std::vector<DecodedPicture> pictures) {
-    const auto now = Clock::now();
+    const auto now = SteadyClock::now();
     std::lock_guard lock(mutex);
     frames_received = decoder.pictures_received();
     for (DecodedPicture& picture : pictures) {
@@ -180,7 +180,7 @@ std::map<int, VideoSlotStats> VideoDecoders::stats() {
   std::map<int, VideoSlotStats> out;
   for (const auto& [number, slot] : slots) {
     std::lock_guard lock(slot->mutex);
-    forget_old(slot->decode_times, Clock::now());
+    forget_old(slot->decode_times, SteadyClock::now());
     VideoSlotStats& stats = out[number];
     stats.frames_received = slot->frames_received;
     stats.frames_decoded = slot->newest_frame + 1;

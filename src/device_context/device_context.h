@@ -1,12 +1,13 @@
 #pragma once
 // What the emulated devices of a phone connection are handed of the application: the scene
-// they read and write (under its lock), whether a paired phone mirrors real glasses (then
+// they read and write (under its lock), the clock, whether a paired phone mirrors real glasses (then
 // the emulation stands down), their settings, where they report what they do, and where
 // they publish the stops a viewer uses.
 #include <atomic>
 
 #include "device_context/device_activity.h"
 #include "device_context/device_settings.h"
+#include "protocol/clock.h"
 
 namespace ostrelws {
 
@@ -14,6 +15,7 @@ class Scene;
 
 struct DeviceContext {
   Scene& scene;
+  const Clock& clock;  // stamps frames and events, paces the streams
   const std::atomic<bool>& viewer_mode;
   DeviceSettings& settings;
   DeviceActivity& activity;

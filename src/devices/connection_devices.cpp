@@ -23,8 +23,8 @@ AudioRoute audio_route(const std::filesystem::path& file) {
 ConnectionDevices::ConnectionDevices(DeviceContext context, link::PacketSink& sink, link::ConnectionState& connection,
                                      boost::asio::any_io_executor loop, boost::asio::thread_pool& workers)
     : context_(context),
-      orientation_(StreamLink{context.scene, sink, connection, loop, context.activity}),
-      gaze_(StreamLink{context.scene, sink, connection, loop, context.activity}),
+      orientation_(StreamLink{context.scene, context.clock, sink, connection, loop, context.activity}),
+      gaze_(StreamLink{context.scene, context.clock, sink, connection, loop, context.activity}),
       camera_(context, sink, connection, loop, workers, orientation_),
       speaker_(audio_route(context.settings.speaker_file)),
       microphone_(context, sink, connection, loop, workers, speaker_, audio_route(context.settings.mic_file)) {

@@ -35,7 +35,7 @@ asio::awaitable<void> orientation_loop(StreamLink link, std::shared_ptr<StreamSt
         std::lock_guard lock(link.scene.lock);
         q = link.scene.sim_quat;
       }
-      if (!co_await link.sink.send_packet(orientation_event(q, wall_time_s()))) {
+      if (!co_await link.sink.send_packet(orientation_event(q, link.clock.wall_s()))) {
         _dlog("Quat loop error: connection closed");
         break;
       }
@@ -59,7 +59,7 @@ asio::awaitable<void> gaze_loop(StreamLink link, std::shared_ptr<StreamStop> sto
         gaze = link.scene.sim_eye_gaze;
         blink_until = link.scene.sim_eye_blink_until;
       }
-      const double now = wall_time_s();
+      const double now = link.clock.wall_s();
       bool sent = co_await link.sink.send_packet(gaze_event(gaze, now));
       if (sent && counter % EYE_FRAME_DIVIDER == 0) {
         Bytes features = build_eye_nn_payload(gaze, DISPLAY_WIDTH, DISPLAY_HEIGHT, now < blink_until, rng);

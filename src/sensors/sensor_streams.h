@@ -8,6 +8,7 @@
 #include <boost/asio/any_io_executor.hpp>
 
 #include "device_context/device_activity.h"
+#include "protocol/clock.h"
 #include "link/connection_state.h"
 #include "link/packet_sink.h"
 #include "scene/scene.h"
@@ -33,6 +34,7 @@ Bytes gaze_event(const std::array<double, 2>& gaze, double wall_s);
 // What both streams need of their connection.
 struct StreamLink {
   Scene& scene;
+  const Clock& clock;
   link::PacketSink& sink;
   link::ConnectionState& connection;
   boost::asio::any_io_executor loop;

@@ -21,7 +21,7 @@ namespace ostrelws {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 constexpr auto SCENE_LOCK_WAIT = std::chrono::milliseconds(100);
 constexpr double BIG_SNAPSHOT_MS = 16.0;
@@ -104,7 +104,7 @@ std::string connect_ip(AppState& app) {
 }  // namespace
 
 Snapshot _scene_snapshot(AppState& app, std::string_view host, int port) {
-  const auto started = Clock::now();
+  const auto started = SteadyClock::now();
   Snapshot previous;
   bool rebuild_panels = true;
   {
@@ -127,7 +127,7 @@ Snapshot _scene_snapshot(AppState& app, std::string_view host, int port) {
   const std::size_t listed = order_length(doc);
   Snapshot result = pass_flicker_guard(app, std::move(doc), rebuild_panels);
 
-  const double took_ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+  const double took_ms = std::chrono::duration<double, std::milli>(SteadyClock::now() - started).count();
   if (took_ms > BIG_SNAPSHOT_MS) {
     _dlog(fmt::format("BIG!!! snapshot took {:.2f}ms objects={} includeStatic={}", took_ms, listed, rebuild_panels ? 1 : 0));
   }

@@ -15,7 +15,7 @@ namespace {
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 struct Received {
   int quat = 0;
@@ -28,8 +28,8 @@ struct Received {
 // Reads for `seconds` (ticks arrive every 45 ms, so a read never waits long).
 Received read_for(test::PhoneSocket& ws, double seconds) {
   Received r;
-  const auto until = Clock::now() + std::chrono::duration<double>(seconds);
-  while (Clock::now() < until) {
+  const auto until = SteadyClock::now() + std::chrono::duration<double>(seconds);
+  while (SteadyClock::now() < until) {
     beast::flat_buffer buffer;
     ws.read(buffer);
     const auto* p = static_cast<const uint8_t*>(buffer.data().data());
