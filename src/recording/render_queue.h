@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "protocol/bytes.h"
+#include "scene/replay_timeline.h"
 
 namespace ostrelws {
 
@@ -20,7 +21,7 @@ struct RenderBatch {
   int64_t index = 0;
 };
 
-using RenderItem = std::variant<RenderReset, RenderBatch>;
+using RenderItem = std::variant<RenderReset, RenderBatch, ReplayTimeline>;
 
 class RenderQueue {
  public:

@@ -30,7 +30,13 @@ void ReplayManager::stop() {
 
 void ReplayManager::set_speed(double speed) {
   std::lock_guard lock(mutex_);
+  if (!is_paused_) {
+    // Re-anchored where the log stands, so the new speed takes over from here without a jump.
+    const double now = clock_.now_s();
+    anchor_ = {.wall = now, .log = timeline().log_time_at(now)};
+  }
   playback_speed_ = sane_speed(speed);
+  publish_timeline();
 }
 
 double ReplayManager::speed() const {
@@ -43,6 +49,7 @@ std::vector<nlohmann::ordered_json> ReplayManager::load(const std::filesystem::p
     std::lock_guard lock(mutex_);
     is_paused_ = true;
     current_batch_index_ = -1;
+    publish_timeline();
   }
   ReplayLog log = read_replay_log(path);
   std::vector<nlohmann::ordered_json> display = log.display;
@@ -57,6 +64,7 @@ void ReplayManager::install(ReplayLog log) {
   log_ = std::move(log);
   queue_.clear();
   queue_.push(RenderReset{});
+  publish_timeline();
 }
 
 bool ReplayManager::play() {
@@ -67,6 +75,7 @@ bool ReplayManager::play() {
     const size_t first = static_cast<size_t>(std::max<int64_t>(current_batch_index_ + 1, 0));
     if (first < log_.steps.size()) anchor_.log = log_.steps[first].ts;
     anchor_.wall = clock_.now_s();
+    publish_timeline();
   }
   clock_.notify();
   return true;
@@ -75,6 +84,7 @@ bool ReplayManager::play() {
 void ReplayManager::pause() {
   std::lock_guard lock(mutex_);
   is_paused_ = true;
+  publish_timeline();
 }
 
 std::string ReplayManager::loaded_name() const {
@@ -88,6 +98,7 @@ void ReplayManager::close() {
   current_batch_index_ = -1;
   log_ = ReplayLog{};
   queue_.clear();
+  publish_timeline();
 }
 
 void ReplayManager::seek(int64_t target) {
@@ -131,6 +142,7 @@ void ReplayManager::seek_locked(int64_t target) {
   if (log_.steps.empty()) return;
   target = std::clamp<int64_t>(target, -1, static_cast<int64_t>(log_.steps.size()) - 1);
   queue_.clear();
+  publish_timeline();
   if (target == current_batch_index_) return;
   int64_t next = current_batch_index_ + 1;
   if (target < current_batch_index_) {
@@ -153,6 +165,12 @@ void ReplayManager::queue_steps(int64_t first, int64_t last, bool render) {
   queue_.push(std::move(batch));
 }
 
+ReplayTimeline ReplayManager::timeline() const {
+  return {.playing = !is_paused_, .anchor = anchor_, .speed = playback_speed_};
+}
+
+void ReplayManager::publish_timeline() { queue_.push(timeline()); }
+
 void ReplayManager::set_on_finished(std::function<void()> on_finished) { on_finished_ = std::move(on_finished); }
 
 double ReplayManager::release_pass() {
@@ -160,6 +178,7 @@ double ReplayManager::release_pass() {
     const int64_t next = current_batch_index_ + 1;
     if (next >= static_cast<int64_t>(log_.steps.size())) {
       is_paused_ = true;
+      publish_timeline();
       if (on_finished_) on_finished_();
       return 0.0;
     }

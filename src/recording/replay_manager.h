@@ -1,7 +1,8 @@
 #pragma once
 // Plays a loaded command log into the render queue: a player thread releases the phone
-// packets at their recorded pace, and seeks slice the prepared steps on demand. The scene
-// itself is only touched by the render pump.
+// packets at their recorded pace, and seeks slice the prepared steps on demand. Every
+// change of play, pause, position or speed also queues the replay's timeline, which the
+// scene's animation clock follows. The scene itself is only touched by the render pump.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -43,6 +44,7 @@ class ReplayManager {
   // Set before start().
   void set_on_finished(std::function<void()> on_finished);
 
+  // While playing, the log goes on from where it stands at the new speed.
   void set_speed(double speed);
   double speed() const;
 
@@ -75,6 +77,8 @@ class ReplayManager {
   double release_pass();
   void queue_steps(int64_t first, int64_t last, bool render);
   void seek_locked(int64_t target);
+  ReplayTimeline timeline() const;
+  void publish_timeline();
 
   RenderQueue& queue_;
   MonotonicReplayClock monotonic_clock_;  // declared before clock_, which may refer to it

@@ -100,6 +100,11 @@ bool Scene::advance_to_time(double target_ts, int max_ticks) {
   return changed;
 }
 
+void Scene::follow_replay(const ReplayTimeline& timeline) {
+  if (!timeline.continues(replay_timeline)) virt_time = 0.0;
+  replay_timeline = timeline;
+}
+
 bool Scene::apply_animators() {
   ++frame_count;
   bool changed = false;

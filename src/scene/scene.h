@@ -26,6 +26,7 @@
 #include "scene/draw_object.h"
 #include "scene/ordered_map.h"
 #include "scene/records.h"
+#include "scene/replay_timeline.h"
 
 namespace ostrelws {
 
@@ -106,9 +107,7 @@ class Scene {
   std::atomic<double> last_cmd_time{0.0};
   bool playback_mode = false;
   bool is_seeking = false;
-  double playback_speed = 1.0;
-  double playback_start_wall_ts = 0.0;
-  double playback_start_log_ts = 0.0;
+  ReplayTimeline replay_timeline;  // the animation clock's time base while a replay plays
   ParserDiagnostics _dbg;
 
   std::recursive_timed_mutex lock;
@@ -136,6 +135,10 @@ class Scene {
   bool advance_to_time(double target_ts, int max_ticks = 300);
   // One animation frame; true when any property changed.
   bool apply_animators();
+  // Puts the animation clock on a replay's time, or back on the wall clock when it stops
+  // playing. A time base that does not continue the last one is taken up at the next
+  // advance without running the frames between the two.
+  void follow_replay(const ReplayTimeline& timeline);
 
   // A drawing of the on-screen order for anomaly reports.
   std::string get_ascii_tree(const std::set<int>& highlight_ids = {},

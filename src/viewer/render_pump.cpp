@@ -48,6 +48,10 @@ void apply_render_item(AppState& app, RenderItem& item) {
     return;
   }
   std::lock_guard lock(app.scene.lock);
+  if (const auto* timeline = std::get_if<ReplayTimeline>(&item)) {
+    app.scene.follow_replay(*timeline);
+    return;
+  }
   app.scene.reset();
   app.replay.playback_index = -1;
   app.replay.playback_parser = std::make_unique<StreamParser>(app.scene);

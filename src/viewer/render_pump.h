@@ -1,5 +1,6 @@
 #pragma once
-// Applies replayed command batches to the scene as they arrive from the replay thread.
+// Applies what the replay queues to the scene as it arrives: command batches, resets and
+// the replay's timeline for the animation clock.
 #include <boost/asio/awaitable.hpp>
 
 #include "app/app_state.h"

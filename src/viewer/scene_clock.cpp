@@ -13,12 +13,12 @@ namespace ostrelws {
 
 namespace asio = boost::asio;
 
-double clock_target(const Scene& scene) {
-  if (scene.playback_mode && scene.playback_start_wall_ts > 0) {
-    return scene.playback_start_log_ts + (monotonic_s() - scene.playback_start_wall_ts) * scene.playback_speed;
-  }
-  return wall_time_s();
+double clock_target(const Scene& scene, double monotonic_now, double wall_now) {
+  const ReplayTimeline& replay = scene.replay_timeline;
+  return replay.playing ? replay.log_time_at(monotonic_now) : wall_now;
 }
+
+double clock_target(const Scene& scene) { return clock_target(scene, monotonic_s(), wall_time_s()); }
 
 void try_advance_clock(AppState& app) {
   std::unique_lock lock(app.scene.lock, std::try_to_lock);

@@ -7,7 +7,8 @@
 
 namespace ostrelws {
 
-// The caller holds the scene lock.
+// The caller holds the scene lock. The log's time while a replay plays, else wall-clock time.
+double clock_target(const Scene& scene, double monotonic_now, double wall_now);
 double clock_target(const Scene& scene);
 
 // Advances the clock when the scene lock is free right now; never waits for it.

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <limits>
 
 #include "phone_commands.h"
@@ -41,9 +42,11 @@ Seen batch(int64_t first, int64_t last, bool render) {
               .index = last};
 }
 
+// The batches and resets queued; the timelines are looked at by `timelines` below.
 std::vector<Seen> drain(RenderQueue& queue) {
   std::vector<Seen> out;
   while (auto item = queue.try_pop()) {
+    if (std::holds_alternative<ReplayTimeline>(*item)) continue;
     if (std::holds_alternative<RenderReset>(*item)) {
       out.push_back(reset());
       continue;
@@ -52,6 +55,15 @@ std::vector<Seen> drain(RenderQueue& queue) {
     // Commands are SET_XY with the step index as object id.
     out.push_back(Seen{.reset = false, .first_x = b.commands.front()[1], .count = b.commands.size(),
                        .render = b.render, .index = b.index});
+  }
+  return out;
+}
+
+// The timelines queued, in order; the batches and resets are dropped.
+std::vector<ReplayTimeline> timelines(RenderQueue& queue) {
+  std::vector<ReplayTimeline> out;
+  while (auto item = queue.try_pop()) {
+    if (const auto* timeline = std::get_if<ReplayTimeline>(&*item)) out.push_back(*timeline);
   }
   return out;
 }
@@ -68,7 +80,22 @@ std::vector<std::string> ten_commands(double t0, double t1, double t2) {
   return lines;
 }
 
+// 10 s of log: command i, which moves object i, in packet i at 50 + i s.
+std::vector<std::string> one_a_second() {
+  std::vector<std::string> lines;
+  for (int i = 0; i <= 10; ++i) lines.push_back(log_line(50.0 + 1.0 * i, set_xy(static_cast<uint16_t>(i), 0, 0), i));
+  return lines;
+}
+
 constexpr double PLAY_START_S = 500.0;  // where the stepped clock starts; play begins there
+
+// A player on a clock that moves only when the test moves it.
+class SteppedPlayer : public ::testing::Test {
+ protected:
+  test::SteppedReplayClock clock{PLAY_START_S};
+  RenderQueue queue;
+  ReplayManager manager{queue, clock};
+};
 
 // Moves the clock to `since_play` seconds after play began and returns what the player has
 // queued once it is idle again.
@@ -113,9 +140,7 @@ TEST(ReplayManager, DoubleSpeedPlaysInHalfTheLogTime) {
   test::SteppedReplayClock clock(PLAY_START_S);
   RenderQueue queue;
   ReplayManager manager(queue, clock);
-  std::vector<std::string> lines;
-  for (int i = 0; i <= 10; ++i) lines.push_back(log_line(50.0 + 1.0 * i, set_xy(static_cast<uint16_t>(i), 0, 0), i));
-  manager.install(parse_lines(lines));  // 10 s of log
+  manager.install(parse_lines(one_a_second()));
   drain(queue);
   manager.set_speed(2.0);
   manager.start();
@@ -152,6 +177,81 @@ TEST(ReplayManager, PauseStopsReleasesAndPlayResumesAfterTheCurrentStep) {
   manager.play();
   ASSERT_TRUE(clock.wait_until_idle());
   EXPECT_EQ(drain(queue), std::vector<Seen>{batch(6, 6, true)});
+}
+
+TEST_F(SteppedPlayer, SpeedChangeWhilePlayingGoesOnFromWhereTheLogStands) {
+  manager.install(parse_lines(one_a_second()));
+  drain(queue);
+  manager.start();
+  manager.play();
+  EXPECT_EQ(queued_by(clock, queue, 2.0), (std::vector<Seen>{batch(0, 0, true), batch(1, 1, true), batch(2, 2, true)}));
+
+  // Two log seconds in; at double speed packet 3 is half a second away, packet 4 a second.
+  manager.set_speed(2.0);
+  EXPECT_TRUE(queued_by(clock, queue, 2.49).empty()) << "the speed change made the log jump ahead";
+  EXPECT_EQ(queued_by(clock, queue, 2.5), std::vector<Seen>{batch(3, 3, true)});
+  EXPECT_TRUE(queued_by(clock, queue, 2.99).empty());
+  EXPECT_EQ(queued_by(clock, queue, 3.0), std::vector<Seen>{batch(4, 4, true)});
+}
+
+TEST_F(SteppedPlayer, QueuesTheTimelineAtEveryChangeOfPlayPositionOrSpeed) {
+  manager.install(parse_lines(ten_commands(1000.0, 1000.3, 1000.6)));
+  const ReplayTimeline stopped{.playing = false, .anchor = {}, .speed = 1.0};
+  EXPECT_EQ(timelines(queue), std::vector<ReplayTimeline>{stopped});
+
+  manager.set_speed(2.0);
+  manager.play();
+  const ReplayTimeline playing{.playing = true, .anchor = {.wall = PLAY_START_S, .log = 1000.0}, .speed = 2.0};
+  EXPECT_EQ(timelines(queue), (std::vector<ReplayTimeline>{{false, {}, 2.0}, playing}));
+
+  clock.advance_to(PLAY_START_S + 0.1);  // 0.2 s into the log
+  manager.set_speed(0.5);
+  const std::vector<ReplayTimeline> changed = timelines(queue);
+  ASSERT_EQ(changed.size(), 1u);
+  EXPECT_TRUE(changed[0].playing);
+  EXPECT_DOUBLE_EQ(changed[0].anchor.wall, PLAY_START_S + 0.1);
+  EXPECT_DOUBLE_EQ(changed[0].anchor.log, 1000.2);
+  EXPECT_EQ(changed[0].speed, 0.5);
+
+  struct Stop {
+    const char* label;
+    std::function<void()> act;
+  };
+  const Stop stops[] = {
+      {"pause", [&] { manager.pause(); }},
+      {"seek", [&] { manager.seek(4); }},
+      {"step", [&] { manager.step(1); }},
+      {"close", [&] { manager.close(); }},
+  };
+  for (const Stop& stop : stops) {
+    SCOPED_TRACE(stop.label);
+    manager.install(parse_lines(ten_commands(1000.0, 1000.3, 1000.6)));
+    manager.play();
+    timelines(queue);
+    stop.act();
+    const std::vector<ReplayTimeline> after = timelines(queue);
+    ASSERT_FALSE(after.empty());
+    EXPECT_FALSE(after.back().playing);
+  }
+
+  // Play after a seek anchors at the step after the target.
+  manager.install(parse_lines(ten_commands(1000.0, 1000.3, 1000.6)));
+  manager.seek(5);
+  manager.play();
+  EXPECT_DOUBLE_EQ(timelines(queue).back().anchor.log, 1000.306);
+}
+
+TEST_F(SteppedPlayer, TheTimelineStopsWhenTheLogHasPlayedToItsEnd) {
+  manager.install(parse_lines(ten_commands(1000.0, 1000.3, 1000.6)));
+  manager.start();
+  manager.play();
+  clock.advance_to(PLAY_START_S + 1.0);
+  ASSERT_TRUE(clock.wait_until_idle());
+  ASSERT_TRUE(manager.is_paused());
+  const std::vector<ReplayTimeline> seen = timelines(queue);
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_TRUE(seen[1].playing);
+  EXPECT_FALSE(seen[2].playing);
 }
 
 struct SeekCase {
