@@ -61,8 +61,6 @@ struct ViewerState {
   std::optional<Bytes> camera_bg_frame;  // last forwarded JPEG
   std::atomic<int64_t> camera_bg_seq{0};
   std::set<std::shared_ptr<http::WebSocket>> ws_view_clients;  // open /view pages
-  std::atomic<int64_t> view_frames_dropped{0};  // /view frames not sent within their limit
-  std::atomic<int64_t> text_inflight{0};        // text renders queued or running
   bool release_ui = false;
   LocalDeviceStops local_stops;
 };

@@ -15,6 +15,7 @@
 #include "http/on_worker.h"
 #include "scene/scene.h"
 #include "protocol/debug_log.h"
+#include "protocol/scoped_count.h"
 #include "protocol/util.h"
 
 namespace ostrelws {
@@ -57,20 +58,21 @@ double seconds_until(AudioClock::time_point when) {
 
 asio::awaitable<void> MicrophoneUplink::mic_loop(std::shared_ptr<StreamStop> stop, int out_bytes, int bitrate_kbps) {
   const auto owner = connection_.keep_alive();
-  ++live_loops_;
   Progress progress{0, context_.clock.monotonic_s()};
-  try {
-    co_await wait_for_earlier_loops(*stop);
-    if (!stop->is_set()) {
-      const std::unique_ptr<Lc3Encoder> encoder = make_encoder();
-      bool captured = false;
-      if (encoder) captured = co_await real_capture(*stop, *encoder, out_bytes, bitrate_kbps, progress);
-      if (!captured) co_await silent_uplink(*stop, encoder.get(), out_bytes, bitrate_kbps, progress);
+  {
+    const ScopedCount live(live_loops_);
+    try {
+      co_await wait_for_earlier_loops(*stop);
+      if (!stop->is_set()) {
+        const std::unique_ptr<Lc3Encoder> encoder = make_encoder();
+        bool captured = false;
+        if (encoder) captured = co_await real_capture(*stop, *encoder, out_bytes, bitrate_kbps, progress);
+        if (!captured) co_await silent_uplink(*stop, encoder.get(), out_bytes, bitrate_kbps, progress);
+      }
+    } catch (const std::exception& e) {
+      _dlog(fmt::format("Mic loop error: {}", e.what()));
     }
-  } catch (const std::exception& e) {
-    _dlog(fmt::format("Mic loop error: {}", e.what()));
   }
-  --live_loops_;
   stop->mark_finished();
   _dlog(fmt::format("MIC_STOP ops={} total_frames={}", mic_ops_text(mic_ops_), progress.frames));
 }

@@ -62,7 +62,6 @@ bool activate_font(Scene& scene, int slot, int target) {
     return false;
   }
   scene.fonts_active[target] = it->second;
-  scene.decoded_fonts.erase(target);
   return true;
 }
 

@@ -15,6 +15,7 @@
 #include "parser/system_commands.h"
 #include "protocol/debug_log.h"
 #include "protocol/packets.h"
+#include "protocol/scoped_count.h"
 #include "protocol/util.h"
 #include "protocol/command_table.h"
 #include "protocol/vocabulary.h"
@@ -136,7 +137,7 @@ void StreamParser::_drain(PendingBytes& buffer, bool send_ack, bool log) {
     const ByteView command = pending.first(length);
     if (log && command_logger_) {
       try {
-        command_logger_->log_command(op, command, _current_decode_ts, _inside_zlib, _current_pkt_id);
+        command_logger_->log_command(op, command, _current_decode_ts, inside_zlib(), _current_pkt_id);
       } catch (...) {
         // The recorder must never stop the interpreter.
       }
@@ -280,18 +281,10 @@ void StreamParser::_handle_zlib(ByteView command, bool send_ack) {
 
   if (inflated > 0) {
     _zlib_block_animator_count = 0;
-    const bool was_inside = _inside_zlib;
-    _inside_zlib = true;
-    ++zlib_depth_;
-    try {
+    {
+      const ScopedCount inside(zlib_depth_);
       _drain(draw_stream_buf, true, true);
-    } catch (...) {
-      _inside_zlib = was_inside;
-      --zlib_depth_;
-      throw;
     }
-    _inside_zlib = was_inside;
-    --zlib_depth_;
     ++_packet_zlib_stats.blocks;
     _packet_zlib_stats.comp += compressed.size();
     _packet_zlib_stats.infl += inflated;

@@ -82,6 +82,9 @@ class StreamParser {
   bool replay_feed(std::string_view hex_text);
   bool replay_feed(ByteView data);
 
+  // True while the commands of a compressed block are being handled.
+  bool inside_zlib() const { return zlib_depth_ > 0; }
+
   // STATUS_ACK in the layout of the firmware generation the scene imitates.
   Bytes _ack(int opcode, int error, uint64_t misc) const;
 
@@ -97,7 +100,6 @@ class StreamParser {
   std::deque<Reply> replies;
 
   int _packet_count = 0;
-  bool _inside_zlib = false;
   double _current_anchor_ts = 0.0;
   double _current_decode_ts = 0.0;
   int _current_pkt_id = 0;
@@ -121,7 +123,7 @@ class StreamParser {
   CommandLogSink* command_logger_;
   const Clock& clock_;
   std::unique_ptr<InflateStream> z_state;
-  int zlib_depth_ = 0;
+  int zlib_depth_ = 0;  // compressed blocks being drained, one inside the other
 };
 
 }  // namespace ostrelws

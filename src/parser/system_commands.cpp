@@ -41,7 +41,6 @@ void clear_cache(Scene& scene, int slot) {
     scene.textures_active.clear();
     scene.textures_active_meta.clear();
     scene.fonts_active.clear();
-    scene.decoded_fonts.clear();
     scene.uploads.clear();
     scene.cache_to_target.clear();
     remove_cache_files();

@@ -57,7 +57,6 @@ void Scene::reset() {
   textures_active.clear();
   textures_active_meta.clear();
   fonts_active.clear();
-  decoded_fonts.clear();
   _register_stock_fonts();
 
   video_texture_slots.clear();

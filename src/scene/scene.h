@@ -30,8 +30,6 @@
 
 namespace ostrelws {
 
-class Sif2Font;
-
 class Scene {
  public:
   // Object tree.
@@ -46,7 +44,6 @@ class Scene {
   double viewport_w = DISPLAY_WIDTH;
   double viewport_h = DISPLAY_HEIGHT;
   bool clipping_enabled = true;
-  std::set<uint16_t> focused_ids;
 
   // Animation.
   OrderedMap<uint16_t, Animator> animators;
@@ -66,7 +63,6 @@ class Scene {
   std::map<int, Bytes> textures_active;
   std::map<int, std::pair<std::string, std::string>> textures_active_meta;  // digest, MIME
   std::map<int, Bytes> fonts_active;
-  std::map<int, std::shared_ptr<Sif2Font>> decoded_fonts;
   std::map<int, std::vector<int>> cache_to_target;
   std::map<std::pair<int, int>, UploadProgress> uploads;
   std::vector<int> _pending_np_image_activations;

@@ -30,7 +30,7 @@ Response clear_scene(AppState& app) {
   return Response::status_ok();
 }
 
-Response focus(AppState& app, const json& body) {
+Response focus(const json& body) {
   const auto ids = body.find("ids");
   if (ids == body.end() || !ids->is_array()) return Response::status_error("Missing ids");
   std::vector<int64_t> parsed;
@@ -39,20 +39,9 @@ Response focus(AppState& app, const json& body) {
     if (!value) return Response::status_error("Invalid ids");
     parsed.push_back(static_cast<int64_t>(*value));
   }
+  // The page draws the focus itself; the simulator only confirms what it was sent.
   const auto flag = body.find("focus");
   const bool focusing = flag != body.end() && json_truthy(*flag);
-  {
-    std::lock_guard lock(app.scene.lock);
-    for (const int64_t id : parsed) {
-      // Object ids are 16-bit; other numbers can name nothing.
-      if (id < 0 || id > 0xFFFF) continue;
-      if (focusing) {
-        app.scene.focused_ids.insert(static_cast<uint16_t>(id));
-      } else {
-        app.scene.focused_ids.erase(static_cast<uint16_t>(id));
-      }
-    }
-  }
   return Response::json_in_order({{"status", "ok"}, {"focused", focusing ? json(parsed) : json::array()}});
 }
 
@@ -72,7 +61,7 @@ Response clipping(AppState& app, const json& body) {
 void register_scene_control_routes(http::Router& router, AppState& app) {
   const http::RouteOptions json_body{.json_object_body = true};
   router.add_worker("POST", "/clear", [&app](Request&) { return clear_scene(app); });
-  router.add_worker("POST", "/focus", [&app](Request& request) { return focus(app, request.json); }, json_body);
+  router.add_worker("POST", "/focus", [](Request& request) { return focus(request.json); }, json_body);
   router.add_worker("POST", "/clipping", [&app](Request& request) { return clipping(app, request.json); }, json_body);
 }
 

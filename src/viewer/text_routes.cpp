@@ -131,19 +131,14 @@ asio::awaitable<Response> serve_text(AppState& app, TextRendering& rendering, Re
   }
   if (font.bytes.empty()) co_return empty_not_found();
 
-  ++app.viewer.text_inflight;
   RenderedText rendered;
-  try {
+  {
     const auto place = co_await rendering.gate.acquire();
     rendered = co_await http::on_worker(rendering.pool, [&font, &q]() {
       return render_text_png(font.bytes, q.text, static_cast<double>(q.scale_milli) / 1000.0,
                              static_cast<int>(q.alignment & 0xFF), q.colour);
     });
-  } catch (...) {
-    --app.viewer.text_inflight;
-    throw;
   }
-  --app.viewer.text_inflight;
   if (rendered.png.empty()) co_return empty_not_found();
   Response response = Response::bytes(std::move(rendered.png), "image/png");
   response.headers = {{"X-Text-Offset-X", real_text(rendered.dx)},

@@ -76,9 +76,8 @@ asio::awaitable<void> view_loop(AppState& app, asio::thread_pool& workers, std::
   bool seeking = false;
   while (!page->closed) {
     seeking = advance_clock_and_check_seeking(app, seeking);
-    if (page->sending) {
-      ++app.viewer.view_frames_dropped;
-    } else {
+    // A frame the page is still taking in is dropped.
+    if (!page->sending) {
       auto text = std::make_shared<std::string>(co_await http::on_worker(workers, [&app, &origin, seeking]() {
         if (seeking) return _snapshot_to_json_text(_seeking_snapshot(app));
         const Snapshot document = _scene_snapshot(app, origin.host, origin.port);

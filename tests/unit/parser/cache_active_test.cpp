@@ -201,13 +201,11 @@ TEST_F(CacheActive, NonPersistentGeometryWaitsForItsUpload) {
   EXPECT_FALSE(scene.objects.contains(77));
 }
 
-TEST_F(CacheActive, FontWinsOverImageAndDropsTheDecodedFont) {
+TEST_F(CacheActive, FontWinsOverImage) {
   upload(9, CACHE_TYPE_IMAGE, PNG);
   upload(9, CACHE_TYPE_FONT, Bytes{'S', 'I', 'F', '2', 5, 0, 0, 0, 0});
-  scene.decoded_fonts[3] = nullptr;
   EXPECT_EQ(send(9, 0, ON, 3), ack(ERROR_OK, 0x04000389));
   EXPECT_EQ(scene.fonts_active.at(3), (Bytes{'S', 'I', 'F', '2', 5}));
-  EXPECT_FALSE(scene.decoded_fonts.contains(3));
   EXPECT_FALSE(scene.textures_active.contains(3));
 }
 

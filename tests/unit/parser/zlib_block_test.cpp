@@ -41,7 +41,7 @@ TEST_F(ZlibFixture, InflatedCommandsAreLoggedInsideTheBlockAndAcknowledged) {
   EXPECT_EQ(sink.logged[1].bytes, add_object(OBJ_TYPE_RECT, 1, 0));
   EXPECT_TRUE(sink.logged[1].is_zlib);
   EXPECT_TRUE(sink.logged[2].is_zlib);
-  EXPECT_FALSE(parser._inside_zlib);
+  EXPECT_FALSE(parser.inside_zlib());
 }
 
 TEST_F(ZlibFixture, CommandEndingMidBlockCompletesWithTheNextBlock) {

@@ -35,7 +35,6 @@ void fill(Scene& scene) {
   scene.textures_active_meta[4] = {"0123456789abcdef", "image/png"};
   scene.fonts_active[STOCK_FONT_SLOT_SMALL] = Bytes{'S', 'I', 'F', '2', 0, 0, 0, 0, 9};
   scene.fonts_active[2] = Bytes{3};
-  scene.decoded_fonts[2] = nullptr;
 
   scene.video_texture_slots.insert(7);
   scene.video_slots[7] = VideoSlot{3, Bytes{0, 0, 1}, Bytes{7}, Bytes{8}, Bytes{7, 8}, 1, 2, Bytes{9}, 1000};
@@ -54,7 +53,6 @@ void fill(Scene& scene) {
   scene.powered_on = false;
   scene.report_fw_version = {48, 1, 0, 0};
   scene.clipping_enabled = false;
-  scene.focused_ids = {5};
   scene.phone_connected = true;
   scene.playback_mode = true;
   scene._dbg.ops_processed = 17;
@@ -81,7 +79,6 @@ TEST(SceneReset, ClearsTheSessionAndKeepsPersistentCachesAndDeviceState) {
   EXPECT_TRUE(scene.textures_active.empty());
   EXPECT_TRUE(scene.textures_active_meta.empty());
   EXPECT_EQ(scene.fonts_active, load_stock_fonts());
-  EXPECT_TRUE(scene.decoded_fonts.empty());
 
   EXPECT_TRUE(scene.video_texture_slots.empty());
   EXPECT_TRUE(scene.video_slots.empty());
@@ -109,7 +106,6 @@ TEST(SceneReset, ClearsTheSessionAndKeepsPersistentCachesAndDeviceState) {
   EXPECT_FALSE(scene.powered_on);
   EXPECT_EQ(scene.report_fw_version, (std::array<int, 4>{48, 1, 0, 0}));
   EXPECT_FALSE(scene.clipping_enabled);
-  EXPECT_EQ(scene.focused_ids, std::set<uint16_t>{5});
   EXPECT_TRUE(scene.phone_connected);
   EXPECT_TRUE(scene.playback_mode);
   EXPECT_EQ(scene._dbg.ops_processed, 17);
