@@ -1,7 +1,19 @@
 #pragma once
 // The one process-wide record of the simulated glasses: display objects and their
 // draw order, animators, asset caches, video streams and device state.
-// Callers hold `lock` around every access; the scene never takes it itself.
+//
+// The lock rule. `lock` guards every field: callers hold it around every access, and the
+// scene's own operations never take it. It is re-entrant, so a command handler may call
+// helpers that lock again, and timed, so the viewer waits a bounded time and answers from
+// what it has when the interpreter holds it long. Holders keep it short: the viewer copies
+// what it needs under it and encodes outside. Lock order: the scene lock first, then the
+// command logger's or the snapshot bookkeeping's mutex, never the reverse.
+// The std::atomic fields are the one exception: they are read without the lock by the
+// status documents and the fallback snapshot, which must answer while a long feed or seek
+// holds it, and the speaker and microphone threads write their levels and the volume
+// without it. Otherwise the atomics are written under the lock like the rest. A reader
+// without the lock sees each atomic on its own, never a consistent set of them, which is
+// all a status line needs.
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -47,7 +59,7 @@ class Scene {
 
   // Animation.
   OrderedMap<uint16_t, Animator> animators;
-  std::atomic<int64_t> frame_count{0};  // like the status fields below, read without the lock
+  std::atomic<int64_t> frame_count{0};
   double virt_time = 0.0;
   double anim_accumulator = 0.0;
 
@@ -72,8 +84,7 @@ class Scene {
   std::set<int> video_texture_slots;
   std::map<int, VideoSlot> video_slots;
 
-  // Simulated device state. The atomics are written under the lock but also read without
-  // it, by the status documents made while the scene is busy.
+  // Simulated device state.
   std::set<int> enabled_devices;
   std::atomic<bool> powered_on{true};
   std::atomic<bool> display_on{true};
@@ -91,7 +102,6 @@ class Scene {
   double camera_preview_ts = 0.0;
   std::atomic<double> mic_level{0.0};
   double mic_gain = 1.0;
-  // Written by the speaker outside the lock.
   std::atomic<double> speaker_level{0.0};
   std::atomic<int> speaker_volume{80};
   std::array<double, 2> sim_eye_gaze{320.0, 200.0};
