@@ -68,8 +68,7 @@ std::string fmt_digest(int slot) { return fmt::format("{:016x}", (slot + 1) * 0x
 void populate(AppState& app) {
   Scene& scene = app.scene;
   for (int slot = 0; slot < TEXTURED; ++slot) {
-    scene.textures_active[slot] = Bytes(2048);
-    scene.textures_active_meta[slot] = {fmt_digest(slot), "image/png"};
+    scene.textures.show(slot, {.bytes = Bytes(2048), .digest = fmt_digest(slot), .mime = "image/png"});
   }
   DrawObject& light = add(scene, 1, OBJ_TYPE_LIGHT_3D);
   light.vertices3d = std::vector<double>{0.5, 1.0, 0.0};

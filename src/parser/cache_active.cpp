@@ -43,7 +43,7 @@ const Geometry* cached_geometry(const Scene& scene, int slot) {
 
 bool activate_image(Scene& scene, int slot, int target) {
   if (const Bytes* image = cached_image(scene, slot)) {
-    bind_texture(scene, target, *image);
+    scene.textures.bind(target, *image);
     if (slot == CACHE_NON_PERSISTENT_SLOT) move_np_image_progress(scene, target);
     return true;
   }
@@ -127,11 +127,6 @@ void deactivate(Scene& scene, int typ, int target) {
 }
 
 }  // namespace
-
-void bind_texture(Scene& scene, int texture_slot, const Bytes& image) {
-  scene.textures_active[texture_slot] = image;
-  scene.textures_active_meta[texture_slot] = {_short_digest(image), std::string(_mime_from_image_bytes(image))};
-}
 
 void bind_geometry(DrawObject& obj, const Geometry& geometry) {
   obj.vertices3d = geometry.vertices;

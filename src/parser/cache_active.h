@@ -16,7 +16,6 @@ struct Geometry;
 void handle_cache_active(StreamParser& parser, ByteView command, bool send_ack);
 
 // Shared with the upload handler, which completes bindings of the non-persistent slot.
-void bind_texture(Scene& scene, int texture_slot, const Bytes& image);
 void bind_geometry(DrawObject& obj, const Geometry& geometry);
 // The progress record of the non-persistent image moves to the texture slot it now shows.
 void move_np_image_progress(Scene& scene, int texture_slot);

@@ -132,7 +132,7 @@ void complete_pending_activations(Scene& scene, int typ, const Bytes& payload) {
   if (typ == CACHE_TYPE_IMAGE && !scene._pending_np_image_activations.empty()) {
     const int texture_slot = scene._pending_np_image_activations.front();
     scene._pending_np_image_activations.erase(scene._pending_np_image_activations.begin());
-    bind_texture(scene, texture_slot, payload);
+    scene.textures.bind(texture_slot, payload);
     move_np_image_progress(scene, texture_slot);
   }
   if (typ == CACHE_TYPE_GEOMETRY && !scene._pending_np_geometry_activations.empty()) {

@@ -38,8 +38,7 @@ void clear_cache(Scene& scene, int slot) {
     scene._cache_fonts.clear();
     scene._cache_meta.clear();
     scene.font_params.clear();
-    scene.textures_active.clear();
-    scene.textures_active_meta.clear();
+    scene.textures.drop_pictures();
     scene.fonts_active.clear();
     scene.uploads.clear();
     scene.cache_to_target.clear();

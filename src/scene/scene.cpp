@@ -54,12 +54,10 @@ void Scene::reset() {
   _pending_np_image_activations.clear();
 
   _cache_images_np.reset();
-  textures_active.clear();
-  textures_active_meta.clear();
+  textures.clear();
   fonts_active.clear();
   _register_stock_fonts();
 
-  video_texture_slots.clear();
   video_slots.clear();
 
   enabled_devices.clear();

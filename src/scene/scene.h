@@ -39,6 +39,7 @@
 #include "scene/ordered_map.h"
 #include "scene/records.h"
 #include "scene/replay_timeline.h"
+#include "scene/texture_slot.h"
 
 namespace ostrelws {
 
@@ -72,8 +73,7 @@ class Scene {
   std::map<int, Bytes> _cache_sounds;
   OrderedMap<std::pair<int, int>, uint32_t> _cache_meta;
   std::map<int, std::string> font_params;
-  std::map<int, Bytes> textures_active;
-  std::map<int, std::pair<std::string, std::string>> textures_active_meta;  // digest, MIME
+  TextureSlots textures;
   std::map<int, Bytes> fonts_active;
   std::map<int, std::vector<int>> cache_to_target;
   std::map<std::pair<int, int>, UploadProgress> uploads;
@@ -81,7 +81,6 @@ class Scene {
   std::vector<int> _pending_np_geometry_activations;
 
   // Video streams, by texture slot.
-  std::set<int> video_texture_slots;
   std::map<int, VideoSlot> video_slots;
 
   // Simulated device state.

@@ -28,12 +28,6 @@ void vlog(fmt::format_string<Args...> format, Args&&... args) {
   }
 }
 
-void bind_texture(Scene& scene, int slot, ByteView payload) {
-  scene.textures_active[slot] = Bytes(payload.begin(), payload.end());
-  scene.textures_active_meta[slot] = {_short_digest(payload),
-                                      std::string(_mime_from_image_bytes(payload))};
-}
-
 void forget_picture_marks(VideoSlot& video) {
   video.idr_offset.reset();
   video.au_boundary.reset();
@@ -95,7 +89,7 @@ void place_mark(std::optional<std::size_t>& mark, const std::vector<std::size_t>
 
 // Everything of the stream goes; the decoder's last picture stays on the texture.
 void stop_slot(Scene& scene, int slot) {
-  scene.video_texture_slots.erase(slot);
+  scene.textures.set_video(slot, false);
   VideoSlot& video = scene.video_slots[slot];
   std::optional<Bytes> picture = std::move(video.decoded_png);
   video = VideoSlot{};
@@ -108,12 +102,12 @@ void ingest_steps(Scene& scene, int slot, int video_flags, ByteView payload,
   const bool start = (video_flags & VIDEO_FLAG_START) != 0;
   const bool stop = (video_flags & VIDEO_FLAG_STOP) != 0;
 
-  scene.video_texture_slots.insert(slot);
+  scene.textures.set_video(slot, true);
   VideoSlot& video = scene.video_slots[slot];
   const int64_t seq = ++video.seq;
   vlog("ingest slot={} chunk={} last=1 size={} vflags=0x{:02X} start={} stop={}", slot, seq,
        payload.size(), video_flags, int{start}, int{stop});
-  bind_texture(scene, slot, payload);
+  scene.textures.bind(slot, payload);
 
   Bytes& stream = video.stream;
   if (start) {

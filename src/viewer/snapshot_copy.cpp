@@ -19,10 +19,8 @@ PanelCopy copy_panels(const Scene& scene, const std::set<int>& texture_slots, co
   for (const auto& [slot, bytes] : scene._cache_images) panels.cached_images.emplace_back(slot, bytes.size());
   if (scene._cache_images_np) panels.np_image = scene._cache_images_np->size();
   for (int slot : texture_slots) {
-    if (auto it = scene.textures_active.find(slot); it != scene.textures_active.end()) {
-      auto meta = scene.textures_active_meta.find(slot);
-      panels.active_textures.push_back(
-          {slot, meta != scene.textures_active_meta.end() ? meta->second.first : "", it->second.size()});
+    if (const TexturePicture* picture = scene.textures.picture(slot)) {
+      panels.active_textures.push_back({slot, picture->digest, picture->bytes.size()});
     }
     if (scene.user_textures.contains(slot)) panels.user_texture_slots.push_back(slot);
   }
@@ -62,8 +60,10 @@ SceneCopy copy_scene(const AppState& app, bool with_panels) {
     copy_listed(scene, out.order, copy.offscreen);
   }
 
-  for (const auto& [slot, meta] : scene.textures_active_meta) copy.textures.digests.emplace(slot, meta.first);
-  copy.textures.video_slots = scene.video_texture_slots;
+  for (const auto& [slot, texture] : scene.textures) {
+    if (texture.picture) copy.textures.digests.emplace(slot, texture.picture->digest);
+  }
+  copy.textures.video_slots = scene.textures.video_slots();
   for (const auto& [slot, video] : scene.video_slots) copy.textures.video_seq.emplace(slot, video.seq);
   copy.textures.user_textures = scene.user_textures;
 

@@ -98,8 +98,8 @@ FontCopy copy_font(Scene& scene, int slot) {
     const Bytes* found = nullptr;
     if (const auto f = scene.fonts_active.find(slot); f != scene.fonts_active.end()) {
       found = &f->second;
-    } else if (const auto t = scene.textures_active.find(slot); t != scene.textures_active.end()) {
-      found = &t->second;
+    } else if (const TexturePicture* picture = scene.textures.picture(slot)) {
+      found = &picture->bytes;
     }
     if (found != nullptr) copy.bytes.assign(found->begin(), found->end());
   }

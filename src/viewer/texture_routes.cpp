@@ -34,11 +34,11 @@ struct SlotCopy {
 
 std::optional<SlotCopy> copy_slot(Scene& scene, int slot) {
   std::lock_guard lock(scene.lock);
-  const auto data = scene.textures_active.find(slot);
-  if (data == scene.textures_active.end() || data->second.empty()) return std::nullopt;
+  const TexturePicture* picture = scene.textures.picture(slot);
+  if (!picture || picture->bytes.empty()) return std::nullopt;
   SlotCopy copy;
-  copy.source.data.assign(data->second.begin(), data->second.end());
-  copy.source.is_video = scene.video_texture_slots.count(slot) > 0;
+  copy.source.data.assign(picture->bytes.begin(), picture->bytes.end());
+  copy.source.is_video = scene.textures.is_video(slot);
   if (const auto video = scene.video_slots.find(slot); video != scene.video_slots.end() && video->second.decoded_png) {
     copy.source.decoded_png.emplace(video->second.decoded_png->begin(), video->second.decoded_png->end());
   }

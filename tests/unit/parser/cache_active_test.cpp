@@ -79,8 +79,9 @@ TEST_F(CacheActive, ImageInferredAndBoundWithItsDigestAndMime) {
     SCOPED_TRACE(c.name);
     upload(5, CACHE_TYPE_IMAGE, c.image);
     EXPECT_EQ(send(5, 0, ON, 2), ack(ERROR_OK, 0x03000285));
-    EXPECT_EQ(scene.textures_active.at(2), c.image);
-    EXPECT_EQ(scene.textures_active_meta.at(2), std::make_pair(_short_digest(c.image), std::string(c.mime)));
+    const TexturePicture& bound = scene.textures.at(2).picture.value();
+    EXPECT_EQ(bound.bytes, c.image);
+    EXPECT_EQ(std::make_pair(bound.digest, bound.mime), std::make_pair(_short_digest(c.image), std::string(c.mime)));
   }
 }
 
@@ -102,7 +103,7 @@ TEST_F(CacheActive, EmptySlotsAnswerByType) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(send(5, c.typ, ON, 2), c.reply);
   }
-  EXPECT_TRUE(scene.textures_active.empty());
+  EXPECT_TRUE(scene.textures.empty());
   EXPECT_FALSE(scene.fonts_active.contains(2));
   EXPECT_FALSE(scene._cache_sounds.contains(2));
   // Every activation is remembered, also the refused ones.
@@ -112,10 +113,10 @@ TEST_F(CacheActive, EmptySlotsAnswerByType) {
 TEST_F(CacheActive, NonPersistentImageBoundBeforeAndAfterItsData) {
   EXPECT_EQ(send(CACHE_NON_PERSISTENT_SLOT, CACHE_TYPE_IMAGE, ON, 4), ack(ERROR_OK, 0x030004FF));
   EXPECT_EQ(send(CACHE_NON_PERSISTENT_SLOT, CACHE_TYPE_IMAGE, ON, 4), ack(ERROR_OK, 0x030004FF));
-  EXPECT_FALSE(scene.textures_active.contains(4));
+  EXPECT_FALSE(scene.textures.picture(4));
 
   upload(CACHE_NON_PERSISTENT_SLOT, CACHE_TYPE_IMAGE, PNG);
-  EXPECT_EQ(scene.textures_active.at(4), PNG);
+  EXPECT_EQ(scene.textures.at(4).picture.value().bytes, PNG);
   EXPECT_EQ(scene._pending_np_image_activations, std::vector<int>{4});  // waits for the next upload
   const UploadProgress& moved = scene.uploads.at({CACHE_TYPE_IMAGE, 4});
   EXPECT_EQ(moved.slot, 4);
@@ -124,12 +125,12 @@ TEST_F(CacheActive, NonPersistentImageBoundBeforeAndAfterItsData) {
   EXPECT_FALSE(std::filesystem::exists("cache"));
 
   upload(CACHE_NON_PERSISTENT_SLOT, CACHE_TYPE_IMAGE, JPEG);
-  EXPECT_EQ(scene.textures_active.at(4), JPEG);
+  EXPECT_EQ(scene.textures.at(4).picture.value().bytes, JPEG);
   EXPECT_TRUE(scene._pending_np_image_activations.empty());
 
   // With its data present, the slot binds at once.
   EXPECT_EQ(send(CACHE_NON_PERSISTENT_SLOT, CACHE_TYPE_IMAGE, ON, 8), ack(ERROR_OK, 0x030008FF));
-  EXPECT_EQ(scene.textures_active.at(8), JPEG);
+  EXPECT_EQ(scene.textures.at(8).picture.value().bytes, JPEG);
 }
 
 TEST_F(CacheActive, DeactivationKeepsTextureAndFontBindings) {
@@ -143,7 +144,7 @@ TEST_F(CacheActive, DeactivationKeepsTextureAndFontBindings) {
 
   EXPECT_EQ(send(5, CACHE_TYPE_IMAGE, OFF, 2), ack(ERROR_OK, 0x03000205));
   EXPECT_EQ(send(6, 0, OFF, 3), ack(ERROR_OK, 0x04000306));
-  EXPECT_EQ(scene.textures_active.at(2), PNG);
+  EXPECT_EQ(scene.textures.at(2).picture.value().bytes, PNG);
   EXPECT_EQ(scene.fonts_active.at(3), (Bytes{'S', 'I', 'F', '2', 1, 2, 3, 4}));
   EXPECT_FALSE(scene.uploads.contains({CACHE_TYPE_IMAGE, 2}));
   EXPECT_FALSE(scene.uploads.contains({0, 2}));
@@ -206,7 +207,7 @@ TEST_F(CacheActive, FontWinsOverImage) {
   upload(9, CACHE_TYPE_FONT, Bytes{'S', 'I', 'F', '2', 5, 0, 0, 0, 0});
   EXPECT_EQ(send(9, 0, ON, 3), ack(ERROR_OK, 0x04000389));
   EXPECT_EQ(scene.fonts_active.at(3), (Bytes{'S', 'I', 'F', '2', 5}));
-  EXPECT_FALSE(scene.textures_active.contains(3));
+  EXPECT_FALSE(scene.textures.picture(3));
 }
 
 TEST_F(CacheActive, SoundIsCopiedToTheSlotPlaySoundUses) {

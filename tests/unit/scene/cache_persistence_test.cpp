@@ -63,7 +63,7 @@ TEST_F(CachePersistence, RestartKeepsImagesFontsAndTheirUploadCrcs) {
   EXPECT_EQ(*restarted._cache_meta.find({CACHE_TYPE_IMAGE, 5}), 0x12345678u);
   EXPECT_EQ(*restarted._cache_meta.find({CACHE_TYPE_FONT, 9}), 0xCAFEF00Du);
   // Loaded items are cached, not bound.
-  EXPECT_FALSE(restarted.textures_active.contains(5));
+  EXPECT_FALSE(restarted.textures.picture(5));
   EXPECT_FALSE(restarted.fonts_active.contains(9));
 }
 

@@ -30,7 +30,7 @@ void populate(Scene& scene) {
   }
   scene.set_user_texture(3, 0, 2, 64, 64);
   scene.uploads[{3, 1}] = UploadProgress{.typ = 3, .slot = 1};
-  scene.textures_active[1] = Bytes{1, 2, 3};
+  scene.textures.show(1, {.bytes = Bytes{1, 2, 3}});
   scene._cache_images[1] = Bytes{4, 5, 6};
 }
 
@@ -98,7 +98,7 @@ TEST(SceneRemove, RemovingEverythingAlsoDropsTheRootPlaceholders) {
   EXPECT_TRUE(scene.animators.empty());
   EXPECT_TRUE(scene.user_textures.empty());
   EXPECT_TRUE(scene.uploads.empty());
-  EXPECT_EQ(scene.textures_active.at(1), (Bytes{1, 2, 3}));
+  EXPECT_EQ(scene.textures.at(1).picture.value().bytes, (Bytes{1, 2, 3}));
   EXPECT_EQ(scene._cache_images.at(1), (Bytes{4, 5, 6}));
 
   add_object(scene, 11, OBJ_TYPE_RECT, DRAW_OBJ_ID_INVALID);

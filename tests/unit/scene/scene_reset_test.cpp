@@ -31,12 +31,11 @@ void fill(Scene& scene) {
   scene._cache_sounds[2] = Bytes{4};
   scene._cache_meta.insert_or_assign({CACHE_TYPE_IMAGE, 2}, 0x1234u);
   scene.font_params[2] = "mine.sif2";
-  scene.textures_active[4] = Bytes{1};
-  scene.textures_active_meta[4] = {"0123456789abcdef", "image/png"};
+  scene.textures.show(4, {.bytes = Bytes{1}, .digest = "0123456789abcdef", .mime = "image/png"});
   scene.fonts_active[STOCK_FONT_SLOT_SMALL] = Bytes{'S', 'I', 'F', '2', 0, 0, 0, 0, 9};
   scene.fonts_active[2] = Bytes{3};
 
-  scene.video_texture_slots.insert(7);
+  scene.textures.set_video(7, true);
   scene.video_slots[7] = VideoSlot{3, Bytes{0, 0, 1}, Bytes{7}, Bytes{8}, Bytes{7, 8}, 1, 2, Bytes{9}, 1000};
 
   scene.enabled_devices = {DEV_TYPE_CAMERA};
@@ -76,11 +75,10 @@ TEST(SceneReset, ClearsTheSessionAndKeepsPersistentCachesAndDeviceState) {
   EXPECT_TRUE(scene.cache_to_target.empty());
   EXPECT_TRUE(scene._pending_np_image_activations.empty());
   EXPECT_FALSE(scene._cache_images_np.has_value());
-  EXPECT_TRUE(scene.textures_active.empty());
-  EXPECT_TRUE(scene.textures_active_meta.empty());
+  EXPECT_TRUE(scene.textures.empty());
   EXPECT_EQ(scene.fonts_active, load_stock_fonts());
 
-  EXPECT_TRUE(scene.video_texture_slots.empty());
+  EXPECT_TRUE(scene.textures.video_slots().empty());
   EXPECT_TRUE(scene.video_slots.empty());
 
   EXPECT_TRUE(scene.enabled_devices.empty());

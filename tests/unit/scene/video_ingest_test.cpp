@@ -93,7 +93,7 @@ TEST(VideoIngest, RecordedStreamOneUnitPerPayload) {
   EXPECT_EQ(keyframe_trail, test::FIXTURE_KEYFRAME_STARTS);
   EXPECT_EQ(picture_trail, test::FIXTURE_PICTURE_STARTS);
   EXPECT_EQ(scene.video_slots[2].stream, stream);
-  EXPECT_EQ(scene.video_texture_slots, std::set<int>{2});
+  EXPECT_EQ(scene.textures.video_slots(), std::set<int>{2});
   EXPECT_EQ(scene.video_slots[2].seq, static_cast<int64_t>(test::FIXTURE_NAL_COUNT));
 
   const Bytes last_sps(stream.begin() + 3541, stream.begin() + 3567);
@@ -102,9 +102,9 @@ TEST(VideoIngest, RecordedStreamOneUnitPerPayload) {
   EXPECT_EQ(scene.video_slots[2].pps, last_pps);
   EXPECT_EQ(scene.video_slots[2].preamble, join({last_sps, last_pps}));
 
-  EXPECT_EQ(scene.textures_active[2], payloads.back());
-  EXPECT_EQ(scene.textures_active_meta[2].first, _short_digest(payloads.back()));
-  EXPECT_EQ(scene.textures_active_meta[2].second, "application/octet-stream");
+  EXPECT_EQ(scene.textures.at(2).picture.value().bytes, payloads.back());
+  EXPECT_EQ(scene.textures.at(2).picture.value().digest, _short_digest(payloads.back()));
+  EXPECT_EQ(scene.textures.at(2).picture.value().mime, "application/octet-stream");
 }
 
 TEST(VideoIngest, ParameterSetsAndPreambleFollowTheNewest) {
@@ -257,12 +257,12 @@ TEST(VideoIngest, StopEndsTheStreamButKeepsTheLastPicture) {
   EXPECT_EQ(scene.video_slots[3].seq, 3);
   ingest_video_chunk(scene, 3, STOP, P_LATER);
 
-  EXPECT_EQ(scene.video_texture_slots, std::set<int>{4});
+  EXPECT_EQ(scene.textures.video_slots(), std::set<int>{4});
   VideoSlot picture_only;
   picture_only.decoded_png = hex("89504e47");
   EXPECT_EQ(scene.video_slots.at(3), picture_only);
-  EXPECT_EQ(scene.textures_active[3], P_LATER);
-  EXPECT_EQ(scene.textures_active_meta[3].first, _short_digest(P_LATER));
+  EXPECT_EQ(scene.textures.at(3).picture.value().bytes, P_LATER);
+  EXPECT_EQ(scene.textures.at(3).picture.value().digest, _short_digest(P_LATER));
 
   // The other slot streams on untouched.
   EXPECT_EQ(scene.video_slots[4].stream, join({SPS, PPS, IDR_FIRST}));
@@ -271,7 +271,7 @@ TEST(VideoIngest, StopEndsTheStreamButKeepsTheLastPicture) {
 
   // The next payload opens the slot again and counts from one.
   ingest_video_chunk(scene, 3, 0, IDR_FIRST);
-  EXPECT_EQ(scene.video_texture_slots, (std::set<int>{3, 4}));
+  EXPECT_EQ(scene.textures.video_slots(), (std::set<int>{3, 4}));
   EXPECT_EQ(scene.video_slots[3].seq, 1);
   EXPECT_EQ(scene.video_slots[3].stream, IDR_FIRST);
 

@@ -80,10 +80,9 @@ TEST(SnapshotPanels, ListCachesActiveAssetsAndNewestUploads) {
   Scene& scene = app.scene;
   scene._cache_images[3] = Bytes(10);
   scene._cache_images_np = Bytes(7);
-  scene.textures_active[12] = Bytes(100);
-  scene.textures_active_meta[12] = {"0123456789abcdef", "image/png"};
-  scene.textures_active[13] = Bytes(50);  // no digest
-  scene.textures_active[14] = Bytes(60);  // active but unused
+  scene.textures.show(12, {.bytes = Bytes(100), .digest = "0123456789abcdef", .mime = "image/png"});
+  scene.textures.show(13, {.bytes = Bytes(50)});  // no digest
+  scene.textures.show(14, {.bytes = Bytes(60)});  // active but unused
   scene.set_user_texture(20, 0, 1, 8, 8);
   scene._cache_fonts[2] = Bytes(30);
   scene.fonts_active[2] = Bytes(31);

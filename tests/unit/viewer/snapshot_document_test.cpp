@@ -154,9 +154,9 @@ TEST(SceneSnapshot, TextureUrlFollowsTheKindOfSlot) {
     DrawObject& obj = test::add_object(scene, 5, OBJ_TYPE_RECT);
     obj.texture_slot = 12;
     obj.sprite = std::array<uint16_t, 4>{1, 2, 30, 40};
-    if (c.digest) scene.textures_active_meta[12] = {"0123456789abcdef", "image/png"};
+    if (c.digest) scene.textures.show(12, {.digest = "0123456789abcdef", .mime = "image/png"});
     if (c.video) {
-      scene.video_texture_slots.insert(12);
+      scene.textures.set_video(12, true);
       scene.video_slots[12].seq = c.seq;
     }
     if (c.user_target >= 0) scene.set_user_texture(12, 0, c.user_target, 16, 16);

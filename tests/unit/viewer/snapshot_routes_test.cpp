@@ -27,7 +27,7 @@ TEST(SnapshotRoutes, ApiSnapshotUsesTheRequestHostForTextureUrls) {
   AppState app;
   DrawObject& obj = test::add_object(app.scene, 5, OBJ_TYPE_RECT);
   obj.texture_slot = 12;
-  app.scene.textures_active_meta[12] = {"0123456789abcdef", "image/png"};
+  app.scene.textures.show(12, {.digest = "0123456789abcdef", .mime = "image/png"});
   http::Router router;
   register_snapshot_routes(router, app);
 
@@ -42,7 +42,7 @@ TEST(SnapshotRoutes, DebugSnapshotSamplesTheDocument) {
   AppState app;
   for (uint16_t id = 1; id <= 12; ++id) test::add_object(app.scene, id, OBJ_TYPE_RECT);
   app.scene.objects[1].texture_slot = 12;
-  app.scene.textures_active_meta[12] = {"0123456789abcdef", "image/png"};
+  app.scene.textures.show(12, {.digest = "0123456789abcdef", .mime = "image/png"});
   http::Router router;
   register_snapshot_routes(router, app);
 

@@ -22,7 +22,7 @@ using test::shared_clip;
 void stream_into(Scene& scene, int slot, int pictures) {
   const auto& clip = shared_clip();
   VideoSlot& video = scene.video_slots[slot];
-  scene.video_texture_slots.insert(slot);
+  scene.textures.set_video(slot, true);
   int started = 0;
   for (const Bytes& nal : clip.nal_units) {
     const bool opens = !access_unit_starts(nal).empty();
