@@ -38,8 +38,7 @@ void on_play_sound(SpeakerPlayer& speaker, Scene& scene, const EvPlaySound& ev) 
   std::optional<Bytes> resource;
   {
     std::lock_guard lock(scene.lock);
-    const auto it = scene._cache_sounds.find(ev.slot);
-    if (it != scene._cache_sounds.end()) resource = it->second;
+    if (const Bytes* sound = scene.sounds.find(ev.slot)) resource = *sound;
   }
   if (!resource) {
     _dlog(fmt::format("PLAY_SOUND slot={}: no cached sound resource for this slot (ignored)", ev.slot));

@@ -22,33 +22,21 @@ int infer_type(const Scene& scene, int slot) {
   for (int typ : {CACHE_TYPE_FONT, CACHE_TYPE_IMAGE, CACHE_TYPE_CALIB_BLOB}) {
     if (scene._cache_meta.find({typ, slot})) return typ;
   }
-  return scene._cache_sounds.contains(slot) ? CACHE_TYPE_SOUND : 0;
+  return scene.sounds.slots.contains(slot) ? CACHE_TYPE_SOUND : 0;
 }
 
 void log_no_data(std::string_view kind, int cache_slot) {
   _dlog(fmt::format("SCENE ERR: Failed to activate {} cache[{}] - no data (NACKing)", kind, cache_slot));
 }
 
-const Bytes* cached_image(const Scene& scene, int slot) {
-  if (slot == CACHE_NON_PERSISTENT_SLOT) return scene._cache_images_np ? &*scene._cache_images_np : nullptr;
-  const auto it = scene._cache_images.find(slot);
-  return it == scene._cache_images.end() ? nullptr : &it->second;
-}
-
-const Geometry* cached_geometry(const Scene& scene, int slot) {
-  if (slot == CACHE_NON_PERSISTENT_SLOT) return scene._cache_geometries_np ? &*scene._cache_geometries_np : nullptr;
-  const auto it = scene._cache_geometries.find(slot);
-  return it == scene._cache_geometries.end() ? nullptr : &it->second;
-}
-
 bool activate_image(Scene& scene, int slot, int target) {
-  if (const Bytes* image = cached_image(scene, slot)) {
+  if (const Bytes* image = scene.images.find(slot)) {
     scene.textures.bind(target, *image);
     if (slot == CACHE_NON_PERSISTENT_SLOT) move_np_image_progress(scene, target);
     return true;
   }
   if (slot == CACHE_NON_PERSISTENT_SLOT) {
-    scene._pending_np_image_activations.push_back(target);
+    scene.images.waiting.push_back(target);
     return true;
   }
   log_no_data("IMAGE", slot);
@@ -56,17 +44,17 @@ bool activate_image(Scene& scene, int slot, int target) {
 }
 
 bool activate_font(Scene& scene, int slot, int target) {
-  const auto it = scene._cache_fonts.find(slot);
-  if (it == scene._cache_fonts.end()) {
+  const Bytes* font = scene.fonts.find(slot);
+  if (!font) {
     log_no_data("FONT", slot);
     return false;
   }
-  scene.fonts_active[target] = it->second;
+  scene.fonts_active[target] = *font;
   return true;
 }
 
 bool activate_geometry(Scene& scene, int slot, int target) {
-  if (const Geometry* geometry = cached_geometry(scene, slot)) {
+  if (const Geometry* geometry = scene.geometries.find(slot)) {
     const auto obj = scene.objects.find(static_cast<uint16_t>(target));
     if (obj == scene.objects.end()) {
       // The phone is not told: the glasses answer success here too.
@@ -77,7 +65,7 @@ bool activate_geometry(Scene& scene, int slot, int target) {
     return true;
   }
   if (slot == CACHE_NON_PERSISTENT_SLOT) {
-    scene._pending_np_geometry_activations.push_back(target);
+    scene.geometries.waiting.push_back(target);
     return true;
   }
   log_no_data("GEOMETRY", slot);
@@ -85,12 +73,12 @@ bool activate_geometry(Scene& scene, int slot, int target) {
 }
 
 bool activate_sound(Scene& scene, int slot, int target) {
-  const auto it = scene._cache_sounds.find(slot);
-  if (it == scene._cache_sounds.end()) {
+  const Bytes* sound = scene.sounds.find(slot);
+  if (!sound) {
     log_no_data("SOUND", slot);
     return false;
   }
-  scene._cache_sounds[target] = it->second;
+  scene.sounds.slots[target] = *sound;
   return true;
 }
 

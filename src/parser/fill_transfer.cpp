@@ -129,17 +129,17 @@ std::optional<std::string> font_label(ByteView payload) {
 
 // CACHE_ACTIVE may name the non-persistent slot before its data; the data completes it.
 void complete_pending_activations(Scene& scene, int typ, const Bytes& payload) {
-  if (typ == CACHE_TYPE_IMAGE && !scene._pending_np_image_activations.empty()) {
-    const int texture_slot = scene._pending_np_image_activations.front();
-    scene._pending_np_image_activations.erase(scene._pending_np_image_activations.begin());
-    scene.textures.bind(texture_slot, payload);
-    move_np_image_progress(scene, texture_slot);
+  if (typ == CACHE_TYPE_IMAGE) {
+    if (const auto texture_slot = scene.images.take_waiting()) {
+      scene.textures.bind(*texture_slot, payload);
+      move_np_image_progress(scene, *texture_slot);
+    }
   }
-  if (typ == CACHE_TYPE_GEOMETRY && !scene._pending_np_geometry_activations.empty()) {
-    const int obj_id = scene._pending_np_geometry_activations.front();
-    scene._pending_np_geometry_activations.erase(scene._pending_np_geometry_activations.begin());
-    const auto obj = scene.objects.find(static_cast<uint16_t>(obj_id));
-    if (obj != scene.objects.end()) bind_geometry(obj->second, *scene._cache_geometries_np);
+  if (typ == CACHE_TYPE_GEOMETRY) {
+    if (const auto obj_id = scene.geometries.take_waiting()) {
+      const auto obj = scene.objects.find(static_cast<uint16_t>(*obj_id));
+      if (obj != scene.objects.end()) bind_geometry(obj->second, *scene.geometries.np);
+    }
   }
 }
 
@@ -154,16 +154,16 @@ void store(Scene& scene, int op, int slot, int typ, const Bytes& payload, bool p
   const bool np = slot == CACHE_NON_PERSISTENT_SLOT;
   switch (typ) {
     case CACHE_TYPE_IMAGE:
-      (np ? scene._cache_images_np.emplace() : scene._cache_images[slot]) = payload;
+      scene.images.store(slot, payload);
       break;
     case CACHE_TYPE_FONT:
-      scene._cache_fonts[slot] = payload.size() > CRC_BYTES ? Bytes(content.begin(), content.end()) : payload;
+      scene.fonts.slots[slot] = payload.size() > CRC_BYTES ? Bytes(content.begin(), content.end()) : payload;
       break;
     case CACHE_TYPE_GEOMETRY:
-      (np ? scene._cache_geometries_np.emplace() : scene._cache_geometries[slot]) = parse_geometry_blob(payload);
+      scene.geometries.store(slot, parse_geometry_blob(payload));
       break;
     case CACHE_TYPE_SOUND:
-      scene._cache_sounds[slot] = payload;
+      scene.sounds.slots[slot] = payload;
       break;
     default:
       break;  // calibration and unknown types keep only their CRC
@@ -172,7 +172,7 @@ void store(Scene& scene, int op, int slot, int typ, const Bytes& payload, bool p
   if (op == OUT_OPCODE_UPLOAD_CACHE && !np && persist) save_cache(scene, slot, typ);
   finish_upload_progress(scene, typ, slot, payload.size(), wall_time_s());
   if (np) complete_pending_activations(scene, typ, payload);
-  if (auto label = font_label(payload)) scene.font_params[slot] = std::move(*label);
+  if (auto label = font_label(payload)) scene.fonts.labels[slot] = std::move(*label);
 }
 
 }  // namespace

@@ -34,10 +34,9 @@ uint32_t crc_of(ByteView bytes) {
 void clear_cache(Scene& scene, int slot) {
   if (slot == CLEAR_ALL_SLOTS) {
     _dlog("CMD SYSTEM_INFO CACHEINFO: CLEAR ALL_SLOTS");
-    scene._cache_images.clear();
-    scene._cache_fonts.clear();
+    scene.images.slots.clear();
+    scene.fonts.clear();
     scene._cache_meta.clear();
-    scene.font_params.clear();
     scene.textures.drop_pictures();
     scene.fonts_active.clear();
     scene.uploads.clear();
@@ -45,10 +44,9 @@ void clear_cache(Scene& scene, int slot) {
     remove_cache_files();
     return;
   }
-  scene._cache_images.erase(slot);
-  scene._cache_fonts.erase(slot);
+  scene.images.slots.erase(slot);
+  scene.fonts.erase(slot);
   for (int type : {CACHE_TYPE_IMAGE, CACHE_TYPE_FONT, CACHE_TYPE_CALIB_BLOB}) scene._cache_meta.erase({type, slot});
-  scene.font_params.erase(slot);
   scene.cache_to_target.erase(slot);
   for (int type : {CACHE_TYPE_IMAGE, CACHE_TYPE_FONT, 0}) scene.uploads.erase({type, slot});
   remove_cache_files(slot);

@@ -64,15 +64,15 @@ void write_atomic(const fs::path& path, ByteView data) {
 }
 
 void save_image(const Scene& scene, int slot) {
-  const auto it = scene._cache_images.find(slot);
-  if (it == scene._cache_images.end() || !persistable(slot)) return;
+  const auto it = scene.images.slots.find(slot);
+  if (it == scene.images.slots.end() || !persistable(slot)) return;
   fs::create_directories(CACHE_DIR);
   write_atomic(cache_file(IMAGE_PREFIX, slot, DATA_SUFFIX), it->second);
 }
 
 void save_font(const Scene& scene, int slot) {
-  const auto it = scene._cache_fonts.find(slot);
-  if (it == scene._cache_fonts.end() || !persistable(slot)) return;
+  const auto it = scene.fonts.slots.find(slot);
+  if (it == scene.fonts.slots.end() || !persistable(slot)) return;
   fs::create_directories(CACHE_DIR);
   write_atomic(cache_file(FONT_PREFIX, slot, DATA_SUFFIX), it->second);
   // A side file left from an earlier font must not vouch for this one.
@@ -174,8 +174,8 @@ void save_cache(const Scene& scene, std::optional<int> slot, std::optional<int> 
     if (typ == CACHE_TYPE_FONT) save_font(scene, *slot);
     return;
   }
-  for (const auto& [image_slot, data] : scene._cache_images) save_image(scene, image_slot);
-  for (const auto& [font_slot, data] : scene._cache_fonts) save_font(scene, font_slot);
+  for (const auto& [image_slot, data] : scene.images.slots) save_image(scene, image_slot);
+  for (const auto& [font_slot, data] : scene.fonts.slots) save_font(scene, font_slot);
 }
 
 void remove_cache_files(std::optional<int> slot) {
@@ -211,14 +211,14 @@ void load_cache(Scene& scene) {
     const bool persistent = file.slot != CACHE_NON_PERSISTENT_SLOT;
     if (file.typ == CACHE_TYPE_IMAGE) {
       if (persistent) scene._cache_meta.insert_or_assign({CACHE_TYPE_IMAGE, file.slot}, _extract_crc(data));
-      scene._cache_images[file.slot] = std::move(data);
+      scene.images.slots[file.slot] = std::move(data);
       ++loaded_images;
     } else {
       if (persistent) {
         const auto crc = read_font_crc(file.slot);
         if (crc) scene._cache_meta.insert_or_assign({CACHE_TYPE_FONT, file.slot}, *crc);
       }
-      scene._cache_fonts[file.slot] = std::move(data);
+      scene.fonts.slots[file.slot] = std::move(data);
       ++loaded_fonts;
     }
   }

@@ -36,7 +36,7 @@ void Scene::_create_roots() {
 void Scene::_register_stock_fonts() {
   for (const auto& [slot, data] : load_stock_fonts()) {
     fonts_active[slot] = data;
-    font_params[slot] = "stock";
+    fonts.labels[slot] = "stock";
   }
 }
 
@@ -51,9 +51,9 @@ void Scene::reset() {
   animators.clear();
   uploads.clear();
   cache_to_target.clear();
-  _pending_np_image_activations.clear();
+  images.waiting.clear();
 
-  _cache_images_np.reset();
+  images.np.reset();
   textures.clear();
   fonts_active.clear();
   _register_stock_fonts();

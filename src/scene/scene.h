@@ -35,6 +35,7 @@
 #include "scene/parser_diagnostics.h"
 #include "scene/video_slot.h"
 #include "scene/animator.h"
+#include "scene/asset_cache.h"
 #include "scene/draw_object.h"
 #include "scene/ordered_map.h"
 #include "scene/records.h"
@@ -65,20 +66,15 @@ class Scene {
   double anim_accumulator = 0.0;
 
   // Caches and assets.
-  std::map<int, Bytes> _cache_images;
-  std::optional<Bytes> _cache_images_np;
-  std::map<int, Bytes> _cache_fonts;
-  std::map<int, Geometry> _cache_geometries;
-  std::optional<Geometry> _cache_geometries_np;
-  std::map<int, Bytes> _cache_sounds;
-  OrderedMap<std::pair<int, int>, uint32_t> _cache_meta;
-  std::map<int, std::string> font_params;
+  NonPersistentSlotCache<Bytes> images;  // as uploaded, CRC trailer included
+  NonPersistentSlotCache<Geometry> geometries;
+  FontCache fonts;  // SIF2 without the trailer
+  SlotCache<Bytes> sounds;
+  OrderedMap<std::pair<int, int>, uint32_t> _cache_meta;  // (type, slot) -> the upload's CRC
   TextureSlots textures;
-  std::map<int, Bytes> fonts_active;
+  std::map<int, Bytes> fonts_active;  // the font bound to each font slot; the stock fonts at first
   std::map<int, std::vector<int>> cache_to_target;
   std::map<std::pair<int, int>, UploadProgress> uploads;
-  std::vector<int> _pending_np_image_activations;
-  std::vector<int> _pending_np_geometry_activations;
 
   // Video streams, by texture slot.
   std::map<int, VideoSlot> video_slots;

@@ -16,20 +16,20 @@ void copy_listed(const Scene& scene, const std::vector<uint16_t>& order, std::ve
 
 PanelCopy copy_panels(const Scene& scene, const std::set<int>& texture_slots, const std::set<int>& font_slots) {
   PanelCopy panels;
-  for (const auto& [slot, bytes] : scene._cache_images) panels.cached_images.emplace_back(slot, bytes.size());
-  if (scene._cache_images_np) panels.np_image = scene._cache_images_np->size();
+  for (const auto& [slot, bytes] : scene.images.slots) panels.cached_images.emplace_back(slot, bytes.size());
+  if (scene.images.np) panels.np_image = scene.images.np->size();
   for (int slot : texture_slots) {
     if (const TexturePicture* picture = scene.textures.picture(slot)) {
       panels.active_textures.push_back({slot, picture->digest, picture->bytes.size()});
     }
     if (scene.user_textures.contains(slot)) panels.user_texture_slots.push_back(slot);
   }
-  for (const auto& [slot, bytes] : scene._cache_fonts) panels.cached_fonts.emplace_back(slot, bytes.size());
+  for (const auto& [slot, bytes] : scene.fonts.slots) panels.cached_fonts.emplace_back(slot, bytes.size());
   for (int slot : font_slots) {
     if (auto it = scene.fonts_active.find(slot); it != scene.fonts_active.end()) {
-      auto label = scene.font_params.find(slot);
+      auto label = scene.fonts.labels.find(slot);
       panels.active_fonts.push_back(
-          {slot, it->second.size(), label != scene.font_params.end() ? label->second : std::string()});
+          {slot, it->second.size(), label != scene.fonts.labels.end() ? label->second : std::string()});
     }
   }
   for (const auto& [key, upload] : scene.uploads) panels.uploads.push_back(upload);

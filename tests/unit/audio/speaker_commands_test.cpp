@@ -86,7 +86,7 @@ TEST(SpeakerCommands, PlaySoundThatEndsARepeatingSoundOnItsSlot) {
     resource.insert(resource.end(), {1, 2, 3, 4});  // headerless frames and the CRC
     {
       std::lock_guard lock(s.scene.lock);
-      s.scene._cache_sounds[4] = resource;
+      s.scene.sounds.slots[4] = resource;
     }
     on_play_sound(s.speaker, s.scene, EvPlaySound{4, SOUND_FLAG_REPEAT, 0, 0});
     ASSERT_TRUE(test::wait_until([&] { return s.speaker.frames_played() > 5; })) << c.name;

@@ -105,7 +105,7 @@ TEST_F(CacheActive, EmptySlotsAnswerByType) {
   }
   EXPECT_TRUE(scene.textures.empty());
   EXPECT_FALSE(scene.fonts_active.contains(2));
-  EXPECT_FALSE(scene._cache_sounds.contains(2));
+  EXPECT_FALSE(scene.sounds.slots.contains(2));
   // Every activation is remembered, also the refused ones.
   EXPECT_EQ(scene.cache_to_target.at(5), (std::vector<int>{2, 2, 2, 2, 2, 2}));
 }
@@ -117,7 +117,7 @@ TEST_F(CacheActive, NonPersistentImageBoundBeforeAndAfterItsData) {
 
   upload(CACHE_NON_PERSISTENT_SLOT, CACHE_TYPE_IMAGE, PNG);
   EXPECT_EQ(scene.textures.at(4).picture.value().bytes, PNG);
-  EXPECT_EQ(scene._pending_np_image_activations, std::vector<int>{4});  // waits for the next upload
+  EXPECT_EQ(scene.images.waiting, std::vector<int>{4});  // waits for the next upload
   const UploadProgress& moved = scene.uploads.at({CACHE_TYPE_IMAGE, 4});
   EXPECT_EQ(moved.slot, 4);
   EXPECT_TRUE(moved.is_done);
@@ -126,7 +126,7 @@ TEST_F(CacheActive, NonPersistentImageBoundBeforeAndAfterItsData) {
 
   upload(CACHE_NON_PERSISTENT_SLOT, CACHE_TYPE_IMAGE, JPEG);
   EXPECT_EQ(scene.textures.at(4).picture.value().bytes, JPEG);
-  EXPECT_TRUE(scene._pending_np_image_activations.empty());
+  EXPECT_TRUE(scene.images.waiting.empty());
 
   // With its data present, the slot binds at once.
   EXPECT_EQ(send(CACHE_NON_PERSISTENT_SLOT, CACHE_TYPE_IMAGE, ON, 8), ack(ERROR_OK, 0x030008FF));
@@ -198,7 +198,7 @@ TEST_F(CacheActive, NonPersistentGeometryWaitsForItsUpload) {
   EXPECT_EQ(scene.objects.at(40).mesh_face_normals, (std::vector<double>{0, 0, 1}));
   // The second target is the next upload's, and a missing object is skipped.
   upload(CACHE_NON_PERSISTENT_SLOT, CACHE_TYPE_GEOMETRY, triangle_blob());
-  EXPECT_TRUE(scene._pending_np_geometry_activations.empty());
+  EXPECT_TRUE(scene.geometries.waiting.empty());
   EXPECT_FALSE(scene.objects.contains(77));
 }
 
@@ -214,8 +214,8 @@ TEST_F(CacheActive, SoundIsCopiedToTheSlotPlaySoundUses) {
   const Bytes sound = {1, 2, 3, 4, 5, 6};
   upload(2, CACHE_TYPE_SOUND, sound);
   EXPECT_EQ(send(2, 0, ON, 9), ack(ERROR_OK, 0x06000982));
-  EXPECT_EQ(scene._cache_sounds.at(9), sound);
-  EXPECT_EQ(scene._cache_sounds.at(2), sound);
+  EXPECT_EQ(scene.sounds.slots.at(9), sound);
+  EXPECT_EQ(scene.sounds.slots.at(2), sound);
 }
 
 TEST_F(CacheActive, OlderAcknowledgementCarriesTheLowSixteenBits) {

@@ -90,7 +90,7 @@ TEST_F(FillTransfer, ThreeChunkImageIsJoinedStoredWrittenAndAcknowledgedOnce) {
 
   parser.feed(fill_chunk(OUT_OPCODE_UPLOAD_CACHE, 0x0305, 2, true, part(2 * third, payload.size()), true));
   EXPECT_EQ(packets(), std::vector<Bytes>{ack(OUT_OPCODE_UPLOAD_CACHE, ERROR_OK, 0x0305)});
-  EXPECT_EQ(scene._cache_images.at(5), payload);
+  EXPECT_EQ(scene.images.slots.at(5), payload);
   EXPECT_EQ(*scene._cache_meta.find({CACHE_TYPE_IMAGE, 5}), CRC_VALUE);
   EXPECT_EQ(file_bytes("cache/image_5.bin"), payload);
   const UploadProgress& done = scene.uploads.at({CACHE_TYPE_IMAGE, 5});
@@ -123,13 +123,13 @@ TEST_F(FillTransfer, OlderHeaderPayloadsAreClassifiedByContent) {
     ASSERT_EQ(older.replies.size(), 1u);
     EXPECT_EQ(std::get<Bytes>(older.replies[0]), ack(OUT_OPCODE_UPLOAD_CACHE, ERROR_OK, 9, 34));
     EXPECT_EQ(cache_files(), c.files);
-    EXPECT_EQ(fresh._cache_fonts.contains(9), c.typ == CACHE_TYPE_FONT);
-    EXPECT_EQ(fresh._cache_images.contains(9), c.typ == CACHE_TYPE_IMAGE);
+    EXPECT_EQ(fresh.fonts.slots.contains(9), c.typ == CACHE_TYPE_FONT);
+    EXPECT_EQ(fresh.images.slots.contains(9), c.typ == CACHE_TYPE_IMAGE);
     if (c.typ == CACHE_TYPE_FONT) {
-      EXPECT_EQ(fresh._cache_fonts.at(9), c.content);  // without its CRC
+      EXPECT_EQ(fresh.fonts.slots.at(9), c.content);  // without its CRC
     }
     if (c.typ == CACHE_TYPE_IMAGE) {
-      EXPECT_EQ(fresh._cache_images.at(9), with_crc(c.content));
+      EXPECT_EQ(fresh.images.slots.at(9), with_crc(c.content));
     }
     EXPECT_EQ(fresh._cache_meta.size(), c.typ == 0 ? 0u : 1u);
     if (c.typ != 0) {
@@ -157,14 +157,14 @@ TEST_F(FillTransfer, EachTypeGoesToItsStore) {
   upload(OUT_OPCODE_UPLOAD_CACHE, (CACHE_TYPE_IMAGE << 8) | CACHE_NON_PERSISTENT_SLOT, with_crc(PNG));
   EXPECT_EQ(packets().size(), 6u);
 
-  const Geometry& g = scene._cache_geometries.at(3);
+  const Geometry& g = scene.geometries.slots.at(3);
   EXPECT_EQ(g.vertices, (std::vector<double>{0, 0, 0, 1, 0, 0, 0, 1, 0}));
   EXPECT_EQ(g.indices, (std::vector<uint16_t>{0, 1, 2}));
   EXPECT_FALSE(g.uvs);
-  EXPECT_EQ(scene._cache_sounds.at(2), with_crc(text("lc3 frames")));
-  EXPECT_EQ(scene._cache_fonts.at(11), CRC);
-  EXPECT_EQ(scene._cache_images_np, with_crc(PNG));
-  EXPECT_FALSE(scene._cache_images.contains(CACHE_NON_PERSISTENT_SLOT));
+  EXPECT_EQ(scene.sounds.slots.at(2), with_crc(text("lc3 frames")));
+  EXPECT_EQ(scene.fonts.slots.at(11), CRC);
+  EXPECT_EQ(scene.images.np, with_crc(PNG));
+  EXPECT_FALSE(scene.images.slots.contains(CACHE_NON_PERSISTENT_SLOT));
   std::vector<std::pair<int, int>> keys;
   for (const auto& [key, crc] : scene._cache_meta) keys.push_back(key);
   EXPECT_EQ(keys, (std::vector<std::pair<int, int>>{{CACHE_TYPE_GEOMETRY, 3},
@@ -203,7 +203,7 @@ TEST_F(FillTransfer, PayloadsShorterThanACrcAreRefused) {
     parser.feed(fill_chunk(static_cast<uint8_t>(c.op), c.flags, c.index, true, c.payload, true));
     EXPECT_EQ(packets(), c.replies);
   }
-  EXPECT_TRUE(scene._cache_images.empty());
+  EXPECT_TRUE(scene.images.slots.empty());
   EXPECT_EQ(scene._cache_meta.size(), 1u);  // only the calibration entry the list adds
   EXPECT_EQ(cache_files(), std::vector<std::string>{});
 }
@@ -215,7 +215,7 @@ TEST_F(FillTransfer, TransferPastTheSizeCapIsRefusedAndStoresNothing) {
     parser.feed(fill_chunk(OUT_OPCODE_UPLOAD_CACHE, 0x0305, i, i + 1 == chunks, chunk, true));
   }
   EXPECT_EQ(packets(), std::vector<Bytes>{ack(OUT_OPCODE_UPLOAD_CACHE, ERROR_BAD_PARAM, 0x0305)});
-  EXPECT_TRUE(scene._cache_images.empty());
+  EXPECT_TRUE(scene.images.slots.empty());
   EXPECT_EQ(cache_files(), std::vector<std::string>{});
   EXPECT_EQ(parser.fill.pending_bytes(), 0u);
 }
@@ -235,7 +235,7 @@ TEST_F(FillTransfer, RestartedTransferKeepsOnlyTheNewPayload) {
   parser.feed(fill_chunk(OUT_OPCODE_UPLOAD_CACHE, 0x0305, 1, false, text("stale"), true));
   upload(OUT_OPCODE_UPLOAD_CACHE, 0x0305, with_crc(PNG), 2);
   EXPECT_EQ(packets(), std::vector<Bytes>{ack(OUT_OPCODE_UPLOAD_CACHE, ERROR_OK, 0x0305)});
-  EXPECT_EQ(scene._cache_images.at(5), with_crc(PNG));
+  EXPECT_EQ(scene.images.slots.at(5), with_crc(PNG));
   EXPECT_EQ(scene.uploads.at({CACHE_TYPE_IMAGE, 5}).bytes_received, static_cast<int>(with_crc(PNG).size()));
 }
 
@@ -253,7 +253,7 @@ TEST_F(FillTransfer, HandshakeIsAcknowledgedThenAnsweredWithTheCacheList) {
   }));
   // Handshake payloads are not classified: an image there stays untyped and unstored.
   upload(OUT_OPCODE_HANDSHAKE, 0x0006, with_crc(PNG));
-  EXPECT_FALSE(scene._cache_images.contains(6));
+  EXPECT_FALSE(scene.images.slots.contains(6));
 }
 
 TEST_F(FillTransfer, SimulatedOtaFailureFiresOnceAtThirtyPercent) {
@@ -309,12 +309,12 @@ TEST_F(FillTransfer, ReplayAndPlaybackStoreWithoutWritingFiles) {
   const Bytes chunk = fill_chunk(OUT_OPCODE_UPLOAD_CACHE, 0x0305, 0, true, with_crc(PNG), true);
   ASSERT_TRUE(parser.replay_command(chunk));
   EXPECT_TRUE(parser.replies.empty());
-  EXPECT_EQ(scene._cache_images.at(5), with_crc(PNG));
+  EXPECT_EQ(scene.images.slots.at(5), with_crc(PNG));
 
   scene.playback_mode = true;
   parser.feed(fill_chunk(OUT_OPCODE_UPLOAD_CACHE, 0x0306, 0, true, with_crc(PNG), true));
   EXPECT_EQ(packets(), std::vector<Bytes>{ack(OUT_OPCODE_UPLOAD_CACHE, ERROR_OK, 0x0306)});
-  EXPECT_TRUE(scene._cache_images.contains(6));
+  EXPECT_TRUE(scene.images.slots.contains(6));
   EXPECT_EQ(cache_files(), std::vector<std::string>{});
 }
 
@@ -322,7 +322,7 @@ TEST_F(FillTransfer, FailedWriteIsAnsweredActionFailedAndKeepsTheMemoryCopy) {
   std::ofstream("cache") << "a file where the folder belongs";
   upload(OUT_OPCODE_UPLOAD_CACHE, 0x0305, with_crc(PNG));
   EXPECT_EQ(packets(), std::vector<Bytes>{ack(OUT_OPCODE_UPLOAD_CACHE, ERROR_ACTION_FAILED, 0x0305)});
-  EXPECT_EQ(scene._cache_images.at(5), with_crc(PNG));
+  EXPECT_EQ(scene.images.slots.at(5), with_crc(PNG));
   EXPECT_EQ(*scene._cache_meta.find({CACHE_TYPE_IMAGE, 5}), CRC_VALUE);
 }
 
@@ -344,8 +344,8 @@ TEST_F(FillTransfer, FontLabelIsTheFirstNameEndingInSif2) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     upload(OUT_OPCODE_UPLOAD_CACHE, (CACHE_TYPE_FONT << 8) | slot, with_crc(c.content));
-    const auto it = scene.font_params.find(slot);
-    EXPECT_EQ(it == scene.font_params.end() ? std::nullopt : std::optional<std::string>(it->second), c.label);
+    const auto it = scene.fonts.labels.find(slot);
+    EXPECT_EQ(it == scene.fonts.labels.end() ? std::nullopt : std::optional<std::string>(it->second), c.label);
     ++slot;
   }
 }

@@ -131,9 +131,9 @@ std::vector<CacheItem> with_stock_fonts(std::vector<CacheItem> head, const std::
 }
 
 TEST_F(SystemInfoFixture, CacheListAndClear) {
-  scene._cache_images[5] = {1, 2, 3, 4};
+  scene.images.slots[5] = {1, 2, 3, 4};
   scene._cache_meta.insert_or_assign({CACHE_TYPE_IMAGE, 5}, 0x04030201);
-  scene._cache_fonts[9] = {'S', 'I', 'F', '2'};
+  scene.fonts.slots[9] = {'S', 'I', 'F', '2'};
   scene._cache_meta.insert_or_assign({CACHE_TYPE_FONT, 9}, 0x11223344);
   scene._cache_meta.insert_or_assign({CACHE_TYPE_IMAGE, CACHE_NON_PERSISTENT_SLOT}, 7);
   std::ofstream(dir / "cache" / "image_5.bin") << "x";
@@ -152,7 +152,7 @@ TEST_F(SystemInfoFixture, CacheListAndClear) {
 
   parser.feed(Bytes{OUT_OPCODE_SYSTEM_INFO, SYSINFO_CACHEINFO, 0xBF});  // all slots
   EXPECT_EQ(only_packet(), make_in_cache_status(with_stock_fonts({calib}, {})));
-  EXPECT_TRUE(scene._cache_fonts.empty());
+  EXPECT_TRUE(scene.fonts.slots.empty());
   EXPECT_FALSE(std::filesystem::exists(dir / "cache" / "font_9.bin"));
   EXPECT_TRUE(std::filesystem::exists(dir / "cache" / "simulator_settings.json"));
   EXPECT_EQ(scene._dbg.sysinfo_count, 3);

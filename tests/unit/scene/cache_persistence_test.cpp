@@ -42,11 +42,11 @@ struct CachePersistence : ::testing::Test {
 };
 
 TEST_F(CachePersistence, RestartKeepsImagesFontsAndTheirUploadCrcs) {
-  scene._cache_images[5] = PNG_WITH_CRC;
+  scene.images.slots[5] = PNG_WITH_CRC;
   scene._cache_meta.insert_or_assign({CACHE_TYPE_IMAGE, 5}, 0x12345678);
-  scene._cache_fonts[9] = SIF2;
+  scene.fonts.slots[9] = SIF2;
   scene._cache_meta.insert_or_assign({CACHE_TYPE_FONT, 9}, 0xCAFEF00D);
-  scene._cache_images[CACHE_NON_PERSISTENT_SLOT] = PNG_WITH_CRC;
+  scene.images.slots[CACHE_NON_PERSISTENT_SLOT] = PNG_WITH_CRC;
   save_cache(scene);
 
   EXPECT_EQ(read_bytes("cache/image_5.bin"), PNG_WITH_CRC);
@@ -58,8 +58,8 @@ TEST_F(CachePersistence, RestartKeepsImagesFontsAndTheirUploadCrcs) {
   test::LogCapture log;
   load_cache(restarted);
   EXPECT_EQ(log.lines(), std::vector<std::string>{"SCENE: Loaded 1 images and 1 fonts from cache"});
-  EXPECT_EQ(restarted._cache_images.at(5), PNG_WITH_CRC);
-  EXPECT_EQ(restarted._cache_fonts.at(9), SIF2);
+  EXPECT_EQ(restarted.images.slots.at(5), PNG_WITH_CRC);
+  EXPECT_EQ(restarted.fonts.slots.at(9), SIF2);
   EXPECT_EQ(*restarted._cache_meta.find({CACHE_TYPE_IMAGE, 5}), 0x12345678u);
   EXPECT_EQ(*restarted._cache_meta.find({CACHE_TYPE_FONT, 9}), 0xCAFEF00Du);
   // Loaded items are cached, not bound.
@@ -78,9 +78,9 @@ TEST_F(CachePersistence, LoadOrderAndFilesWithoutACrc) {
 
   EXPECT_EQ(meta_keys(scene), (std::vector<std::pair<int, int>>{{CACHE_TYPE_IMAGE, 2}, {CACHE_TYPE_IMAGE, 12}}));
   EXPECT_EQ(*scene._cache_meta.find({CACHE_TYPE_IMAGE, 2}), 0u);
-  EXPECT_EQ(scene._cache_images.at(CACHE_NON_PERSISTENT_SLOT), PNG_WITH_CRC);
-  EXPECT_EQ(scene._cache_fonts.at(3), SIF2);
-  EXPECT_FALSE(scene._cache_fonts.contains(7));
+  EXPECT_EQ(scene.images.slots.at(CACHE_NON_PERSISTENT_SLOT), PNG_WITH_CRC);
+  EXPECT_EQ(scene.fonts.slots.at(3), SIF2);
+  EXPECT_FALSE(scene.fonts.slots.contains(7));
 }
 
 TEST_F(CachePersistence, JunkNamesAreReportedOrIgnoredAndTheRestLoads) {
@@ -113,9 +113,9 @@ TEST_F(CachePersistence, JunkNamesAreReportedOrIgnoredAndTheRestLoads) {
     EXPECT_EQ(out.find(name), std::string::npos) << name;
   }
   EXPECT_NE(out.find("SCENE: Loaded 1 images and 1 fonts from cache"), std::string::npos);
-  EXPECT_EQ(scene._cache_images.size(), 1u);
-  EXPECT_EQ(scene._cache_images.at(4), PNG_WITH_CRC);
-  EXPECT_EQ(scene._cache_fonts.size(), 1u);
+  EXPECT_EQ(scene.images.slots.size(), 1u);
+  EXPECT_EQ(scene.images.slots.at(4), PNG_WITH_CRC);
+  EXPECT_EQ(scene.fonts.slots.size(), 1u);
   EXPECT_EQ(meta_keys(scene), (std::vector<std::pair<int, int>>{{CACHE_TYPE_IMAGE, 4}}));
 }
 
@@ -127,10 +127,10 @@ TEST_F(CachePersistence, MissingFolderLoadsNothingSilently) {
 }
 
 TEST_F(CachePersistence, OneSlotWritesOnlyWhatItNames) {
-  scene._cache_images[5] = PNG_WITH_CRC;
-  scene._cache_fonts[5] = SIF2;
-  scene._cache_images[CACHE_NON_PERSISTENT_SLOT] = PNG_WITH_CRC;
-  scene._cache_sounds[5] = SIF2;
+  scene.images.slots[5] = PNG_WITH_CRC;
+  scene.fonts.slots[5] = SIF2;
+  scene.images.slots[CACHE_NON_PERSISTENT_SLOT] = PNG_WITH_CRC;
+  scene.sounds.slots[5] = SIF2;
   struct Case {
     int slot;
     int typ;
@@ -156,12 +156,12 @@ TEST_F(CachePersistence, OneSlotWritesOnlyWhatItNames) {
 }
 
 TEST_F(CachePersistence, FilesAreReplacedWholeAndStaleCrcsDropped) {
-  scene._cache_fonts[9] = SIF2;
+  scene.fonts.slots[9] = SIF2;
   scene._cache_meta.insert_or_assign({CACHE_TYPE_FONT, 9}, 7);
   save_cache(scene, 9, CACHE_TYPE_FONT);
   ASSERT_TRUE(fs::exists("cache/font_9.crc"));
 
-  scene._cache_fonts[9] = {'S', 'I', 'F', '2'};
+  scene.fonts.slots[9] = {'S', 'I', 'F', '2'};
   scene._cache_meta.erase({CACHE_TYPE_FONT, 9});
   save_cache(scene, 9, CACHE_TYPE_FONT);
   EXPECT_EQ(read_bytes("cache/font_9.bin"), (Bytes{'S', 'I', 'F', '2'}));
@@ -175,8 +175,8 @@ TEST_F(CachePersistence, APlantedLinkIsNotFollowedOutOfTheFolder) {
   fs::create_directory("cache");
   fs::create_symlink(outside, "cache/image_5.bin.tmp");
   fs::create_symlink(outside, "cache/image_6.bin");
-  scene._cache_images[5] = PNG_WITH_CRC;
-  scene._cache_images[6] = PNG_WITH_CRC;
+  scene.images.slots[5] = PNG_WITH_CRC;
+  scene.images.slots[6] = PNG_WITH_CRC;
   save_cache(scene);
   EXPECT_EQ(read_bytes(outside), (Bytes{'k', 'e', 'e', 'p'}));
   EXPECT_EQ(read_bytes("cache/image_5.bin"), PNG_WITH_CRC);
@@ -185,7 +185,7 @@ TEST_F(CachePersistence, APlantedLinkIsNotFollowedOutOfTheFolder) {
 }
 
 TEST_F(CachePersistence, WriteFailuresReachTheCaller) {
-  scene._cache_images[5] = PNG_WITH_CRC;
+  scene.images.slots[5] = PNG_WITH_CRC;
   write_bytes("cache", {1});  // a file where the folder belongs
   EXPECT_ANY_THROW(save_cache(scene, 5, CACHE_TYPE_IMAGE));
   fs::remove("cache");

@@ -31,7 +31,7 @@ void populate(Scene& scene) {
   scene.set_user_texture(3, 0, 2, 64, 64);
   scene.uploads[{3, 1}] = UploadProgress{.typ = 3, .slot = 1};
   scene.textures.show(1, {.bytes = Bytes{1, 2, 3}});
-  scene._cache_images[1] = Bytes{4, 5, 6};
+  scene.images.slots[1] = Bytes{4, 5, 6};
 }
 
 Ids live_objects(const Scene& scene) {
@@ -99,7 +99,7 @@ TEST(SceneRemove, RemovingEverythingAlsoDropsTheRootPlaceholders) {
   EXPECT_TRUE(scene.user_textures.empty());
   EXPECT_TRUE(scene.uploads.empty());
   EXPECT_EQ(scene.textures.at(1).picture.value().bytes, (Bytes{1, 2, 3}));
-  EXPECT_EQ(scene._cache_images.at(1), (Bytes{4, 5, 6}));
+  EXPECT_EQ(scene.images.slots.at(1), (Bytes{4, 5, 6}));
 
   add_object(scene, 11, OBJ_TYPE_RECT, DRAW_OBJ_ID_INVALID);
   add_object(scene, 12, OBJ_TYPE_RECT, OFF2);

@@ -20,17 +20,17 @@ void fill(Scene& scene) {
   scene.set_user_texture(3, 0, 0, 32, 32);
   scene.uploads[{3, 2}] = UploadProgress{.typ = 3, .slot = 2};
   scene.cache_to_target[2] = {4, 4};
-  scene._pending_np_image_activations = {6};
-  scene._pending_np_geometry_activations = {5};
+  scene.images.waiting = {6};
+  scene.geometries.waiting = {5};
 
-  scene._cache_images[2] = Bytes{1};
-  scene._cache_images_np = Bytes{2};
-  scene._cache_fonts[2] = Bytes{3};
-  scene._cache_geometries[2] = Geometry{.vertices = {0, 0, 0}};
-  scene._cache_geometries_np = Geometry{.vertices = {1, 1, 1}};
-  scene._cache_sounds[2] = Bytes{4};
+  scene.images.slots[2] = Bytes{1};
+  scene.images.np = Bytes{2};
+  scene.fonts.slots[2] = Bytes{3};
+  scene.geometries.slots[2] = Geometry{.vertices = {0, 0, 0}};
+  scene.geometries.np = Geometry{.vertices = {1, 1, 1}};
+  scene.sounds.slots[2] = Bytes{4};
   scene._cache_meta.insert_or_assign({CACHE_TYPE_IMAGE, 2}, 0x1234u);
-  scene.font_params[2] = "mine.sif2";
+  scene.fonts.labels[2] = "mine.sif2";
   scene.textures.show(4, {.bytes = Bytes{1}, .digest = "0123456789abcdef", .mime = "image/png"});
   scene.fonts_active[STOCK_FONT_SLOT_SMALL] = Bytes{'S', 'I', 'F', '2', 0, 0, 0, 0, 9};
   scene.fonts_active[2] = Bytes{3};
@@ -73,8 +73,8 @@ TEST(SceneReset, ClearsTheSessionAndKeepsPersistentCachesAndDeviceState) {
   EXPECT_TRUE(scene.animators.empty());
   EXPECT_TRUE(scene.uploads.empty());
   EXPECT_TRUE(scene.cache_to_target.empty());
-  EXPECT_TRUE(scene._pending_np_image_activations.empty());
-  EXPECT_FALSE(scene._cache_images_np.has_value());
+  EXPECT_TRUE(scene.images.waiting.empty());
+  EXPECT_FALSE(scene.images.np.has_value());
   EXPECT_TRUE(scene.textures.empty());
   EXPECT_EQ(scene.fonts_active, load_stock_fonts());
 
@@ -91,14 +91,14 @@ TEST(SceneReset, ClearsTheSessionAndKeepsPersistentCachesAndDeviceState) {
   EXPECT_EQ(scene.virt_time, 0.0);
   EXPECT_EQ(scene.anim_accumulator, 0.0);
 
-  EXPECT_EQ(scene._cache_images.at(2), Bytes{1});
-  EXPECT_EQ(scene._cache_fonts.at(2), Bytes{3});
-  EXPECT_EQ(scene._cache_geometries.at(2).vertices, (std::vector<double>{0, 0, 0}));
-  ASSERT_TRUE(scene._cache_geometries_np.has_value());
-  EXPECT_EQ(scene._cache_sounds.at(2), Bytes{4});
+  EXPECT_EQ(scene.images.slots.at(2), Bytes{1});
+  EXPECT_EQ(scene.fonts.slots.at(2), Bytes{3});
+  EXPECT_EQ(scene.geometries.slots.at(2).vertices, (std::vector<double>{0, 0, 0}));
+  ASSERT_TRUE(scene.geometries.np.has_value());
+  EXPECT_EQ(scene.sounds.slots.at(2), Bytes{4});
   ASSERT_NE(scene._cache_meta.find({CACHE_TYPE_IMAGE, 2}), nullptr);
-  EXPECT_EQ(scene.font_params.at(2), "mine.sif2");
-  EXPECT_EQ(scene._pending_np_geometry_activations, std::vector<int>{5});
+  EXPECT_EQ(scene.fonts.labels.at(2), "mine.sif2");
+  EXPECT_EQ(scene.geometries.waiting, std::vector<int>{5});
 
   EXPECT_EQ(scene.brightness, 42);
   EXPECT_FALSE(scene.powered_on);

@@ -59,10 +59,10 @@ TEST(SnapshotFlickerGuard, AGrowingOrSingleObjectSceneIsNeverHeld) {
 TEST(SnapshotPanels, RebuiltOnlyWhenDueWhileAnimatorsAlwaysAre) {
   AppState app;
   Scene& scene = app.scene;
-  scene._cache_images[3] = Bytes(10);
+  scene.images.slots[3] = Bytes(10);
   test::build(app);
 
-  scene._cache_images[4] = Bytes(20);
+  scene.images.slots[4] = Bytes(20);
   scene.animators.insert_or_assign(1, Animator{.object_id = 5, .animator_id = 1, .delta = 0.12345, .limit = 7.26});
   app.snapshot.last_snapshot_ts = 1e12;  // the last rebuild is recent
   ordered_json doc = test::build(app);
@@ -78,15 +78,15 @@ TEST(SnapshotPanels, RebuiltOnlyWhenDueWhileAnimatorsAlwaysAre) {
 TEST(SnapshotPanels, ListCachesActiveAssetsAndNewestUploads) {
   AppState app;
   Scene& scene = app.scene;
-  scene._cache_images[3] = Bytes(10);
-  scene._cache_images_np = Bytes(7);
+  scene.images.slots[3] = Bytes(10);
+  scene.images.np = Bytes(7);
   scene.textures.show(12, {.bytes = Bytes(100), .digest = "0123456789abcdef", .mime = "image/png"});
   scene.textures.show(13, {.bytes = Bytes(50)});  // no digest
   scene.textures.show(14, {.bytes = Bytes(60)});  // active but unused
   scene.set_user_texture(20, 0, 1, 8, 8);
-  scene._cache_fonts[2] = Bytes(30);
+  scene.fonts.slots[2] = Bytes(30);
   scene.fonts_active[2] = Bytes(31);
-  scene.font_params[2] = std::string(40, 'a') + ".sif2";
+  scene.fonts.labels[2] = std::string(40, 'a') + ".sif2";
   for (uint16_t id : {5, 6, 7}) test::add_object(scene, id, OBJ_TYPE_RECT);
   scene.objects[5].texture_slot = 12;
   scene.objects[5].font_slot = 2;
