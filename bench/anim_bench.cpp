@@ -15,10 +15,10 @@ template <class Make>
 void populate(Scene& scene, int count, Make make) {
   for (int i = 1; i <= count; ++i) {
     const auto id = static_cast<uint16_t>(i);
-    DrawObject& obj = scene.ensure_obj(id);
-    scene.update_obj_type_count(obj, OBJ_TYPE_RECT_FILLED);
+    DrawObject& obj = scene.tree.ensure_obj(id);
+    scene.tree.update_obj_type_count(obj, OBJ_TYPE_RECT_FILLED);
     obj.obj_type = OBJ_TYPE_RECT_FILLED;
-    scene.insert_after(id, DRAW_OBJ_ID_ALL);
+    scene.tree.insert_after(id, DRAW_OBJ_ID_ALL);
     obj.w = 40;
     obj.h = 20;
     obj.model_matrix = std::array<double, 16>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};

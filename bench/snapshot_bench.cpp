@@ -21,10 +21,10 @@ constexpr int TEXTURED = 20;
 constexpr int MESH_SIDE = 32;  // 31 x 31 quads: 1922 triangles, plus a skirt below
 
 DrawObject& add(Scene& scene, uint16_t id, int type) {
-  DrawObject& obj = scene.ensure_obj(id);
-  scene.update_obj_type_count(obj, type);
+  DrawObject& obj = scene.tree.ensure_obj(id);
+  scene.tree.update_obj_type_count(obj, type);
   obj.obj_type = type;
-  scene.insert_after(id, DRAW_OBJ_ID_ALL);
+  scene.tree.insert_after(id, DRAW_OBJ_ID_ALL);
   return obj;
 }
 

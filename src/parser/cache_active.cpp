@@ -55,8 +55,8 @@ bool activate_font(Scene& scene, int slot, int target) {
 
 bool activate_geometry(Scene& scene, int slot, int target) {
   if (const Geometry* geometry = scene.geometries.find(slot)) {
-    const auto obj = scene.objects.find(static_cast<uint16_t>(target));
-    if (obj == scene.objects.end()) {
+    const auto obj = scene.tree.objects.find(static_cast<uint16_t>(target));
+    if (obj == scene.tree.objects.end()) {
       // The phone is not told: the glasses answer success here too.
       _dlog(fmt::format("SCENE ERR: Failed to activate GEOMETRY cache[{}] - object {} missing", slot, target));
     } else {
@@ -102,7 +102,7 @@ void deactivate(Scene& scene, int typ, int target) {
       scene.uploads.erase({0, target});
       break;
     case CACHE_TYPE_GEOMETRY:
-      if (const auto obj = scene.objects.find(static_cast<uint16_t>(target)); obj != scene.objects.end()) {
+      if (const auto obj = scene.tree.objects.find(static_cast<uint16_t>(target)); obj != scene.tree.objects.end()) {
         obj->second.vertices3d.reset();
         obj->second.indices3d.reset();
         obj->second.uvs3d.reset();

@@ -137,8 +137,8 @@ void complete_pending_activations(Scene& scene, int typ, const Bytes& payload) {
   }
   if (typ == CACHE_TYPE_GEOMETRY) {
     if (const auto obj_id = scene.geometries.take_waiting()) {
-      const auto obj = scene.objects.find(static_cast<uint16_t>(*obj_id));
-      if (obj != scene.objects.end()) bind_geometry(obj->second, *scene.geometries.np);
+      const auto obj = scene.tree.objects.find(static_cast<uint16_t>(*obj_id));
+      if (obj != scene.tree.objects.end()) bind_geometry(obj->second, *scene.geometries.np);
     }
   }
 }

@@ -35,10 +35,10 @@ void handle_add_object(StreamParser& parser, ByteView command) {
   Scene& scene = parser.scene;
   const int type = _u8(command, 1);
   const uint16_t id = _u16_le(command, 2);
-  DrawObject& obj = scene.ensure_obj(id);
-  scene.update_obj_type_count(obj, type);
+  DrawObject& obj = scene.tree.ensure_obj(id);
+  scene.tree.update_obj_type_count(obj, type);
   obj.obj_type = type;
-  scene.insert_after(id, _u16_le(command, 4));
+  scene.tree.insert_after(id, _u16_le(command, 4));
 }
 
 void handle_remove_object(StreamParser& parser, ByteView command) { parser.scene.remove(_u16_le(command, 1)); }

@@ -54,8 +54,8 @@ Bytes StreamParser::_ack(int opcode, int error, uint64_t misc) const {
 }
 
 DrawObject* StreamParser::_get_existing_obj_for_update(int obj_id, std::string_view op_name) {
-  const auto it = scene.objects.find(static_cast<uint16_t>(obj_id));
-  if (it != scene.objects.end()) return &it->second;
+  const auto it = scene.tree.objects.find(static_cast<uint16_t>(obj_id));
+  if (it != scene.tree.objects.end()) return &it->second;
   if (log_switches().LOG_DRAW) {
     _dlog(fmt::format("DRAW: {} id={} ignored (object missing; requires ADD_OBJECT)", op_name, obj_id));
   }

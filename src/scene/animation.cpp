@@ -113,8 +113,8 @@ bool Scene::apply_animators() {
     const uint16_t aid = it->first;
     Animator& a = it->second;
     ++it;
-    const auto obj_it = objects.find(a.object_id);
-    if (obj_it == objects.end()) {
+    const auto obj_it = tree.objects.find(a.object_id);
+    if (obj_it == tree.objects.end()) {
       if (log_switches().LOG_CMDS) {
         _dlog(fmt::format("ANIM: removed animator {} (object {} missing)", aid, a.object_id));
       }

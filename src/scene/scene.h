@@ -26,7 +26,6 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -37,6 +36,7 @@
 #include "scene/animator.h"
 #include "scene/asset_cache.h"
 #include "scene/draw_object.h"
+#include "scene/draw_tree.h"
 #include "scene/ordered_map.h"
 #include "scene/records.h"
 #include "scene/replay_timeline.h"
@@ -46,12 +46,8 @@ namespace ostrelws {
 
 class Scene {
  public:
-  // Object tree.
-  std::unordered_map<uint16_t, DrawObject> objects;
-  std::vector<uint16_t> order;
-  std::map<uint16_t, std::vector<uint16_t>> offscreen_orders;
-  std::unordered_map<uint16_t, uint16_t> obj_root;
-  std::map<std::string, int> obj_counts;
+  // What is drawn.
+  DrawTree tree;
   std::map<int, UserTexture> user_textures;
   double viewport_x = 0.0;
   double viewport_y = 0.0;
@@ -120,12 +116,6 @@ class Scene {
   // Back to a freshly connected display; persistent caches and device settings stay.
   void reset();
 
-  // The object with that id, created unplaced with defaults when missing.
-  DrawObject& ensure_obj(uint16_t obj_id);
-  // Moves the object's type count to `new_type`; the caller then stores the type.
-  void update_obj_type_count(const DrawObject& obj, int new_type);
-  // Places (or moves) an object in the draw order of the root `after_id` points at.
-  void insert_after(uint16_t obj_id, uint16_t after_id);
   // One object, every object of a root, or everything for DRAW_OBJ_ID_ALL.
   void remove(uint16_t obj_id);
   // Binds an offscreen buffer to a texture slot, or unbinds it.
@@ -150,7 +140,6 @@ class Scene {
   void _register_stock_fonts();
 
  private:
-  void _create_roots();
   void _remove_single(uint16_t obj_id);
   void _remove_root(uint16_t root_id);
   void _remove_all();

@@ -39,14 +39,14 @@ std::string Scene::get_ascii_tree(const std::set<int>& highlight_ids, std::strin
   for (const auto& [id, anim] : animators) by_object[anim.object_id].push_back(&anim);
 
   std::string out = fmt::format("--- {} ---", title);
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    const uint16_t id = order[i];
-    auto found = objects.find(id);
-    if (found == objects.end()) continue;
+  for (std::size_t i = 0; i < tree.order.size(); ++i) {
+    const uint16_t id = tree.order[i];
+    auto found = tree.objects.find(id);
+    if (found == tree.objects.end()) continue;
     const DrawObject& obj = found->second;
     const bool highlighted = highlight_ids.contains(id);
 
-    out += i + 1 == order.size() ? "\n└─" : "\n├─";
+    out += i + 1 == tree.order.size() ? "\n└─" : "\n├─";
     out += describe(obj);
     if (highlighted) out += " 🧨";
     if (auto note = annotations.find(id); note != annotations.end()) {

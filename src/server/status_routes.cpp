@@ -57,8 +57,8 @@ ordered_json status_document(ServerContext& ctx, const LoopFacts& facts) {
   ordered_json parser_dbg = ordered_json::object();
   {
     std::lock_guard lock(scene.lock);
-    doc["scene_objects"] = scene.objects.size();
-    doc["scene_draw_order"] = scene.order.size();
+    doc["scene_objects"] = scene.tree.objects.size();
+    doc["scene_draw_order"] = scene.tree.order.size();
     doc["connected"] = facts.phone_count > 0;
     doc["clientCount"] = facts.phone_count;
     doc["connectIp"] = nullptr;

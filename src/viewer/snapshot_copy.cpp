@@ -10,7 +10,7 @@ namespace {
 void copy_listed(const Scene& scene, const std::vector<uint16_t>& order, std::vector<DrawObject>& out) {
   for (const uint16_t id : order) {
     if (is_root(id)) continue;
-    if (auto it = scene.objects.find(id); it != scene.objects.end()) out.push_back(it->second);
+    if (auto it = scene.tree.objects.find(id); it != scene.tree.objects.end()) out.push_back(it->second);
   }
 }
 
@@ -42,8 +42,8 @@ SceneCopy copy_scene(const AppState& app, bool with_panels) {
   const Scene& scene = app.scene;
   SceneCopy copy;
   copy.viewport = {scene.viewport_x, scene.viewport_y, scene.viewport_w, scene.viewport_h};
-  copy.onscreen.reserve(scene.order.size());
-  copy_listed(scene, scene.order, copy.onscreen);
+  copy.onscreen.reserve(scene.tree.order.size());
+  copy_listed(scene, scene.tree.order, copy.onscreen);
   copy.sim_quat = scene.sim_quat;
 
   std::set<int> targets;
@@ -54,9 +54,9 @@ SceneCopy copy_scene(const AppState& app, bool with_panels) {
   }
   for (int target : targets) {
     const uint16_t root = OFFSCREEN_ROOT_IDS[static_cast<std::size_t>(target)];
-    auto list = scene.offscreen_orders.find(root);
+    auto list = scene.tree.offscreen_orders.find(root);
     OffscreenTarget& out = copy.offscreen_targets.emplace_back(
-        OffscreenTarget{target, list != scene.offscreen_orders.end() ? list->second : std::vector<uint16_t>{root}});
+        OffscreenTarget{target, list != scene.tree.offscreen_orders.end() ? list->second : std::vector<uint16_t>{root}});
     copy_listed(scene, out.order, copy.offscreen);
   }
 

@@ -70,7 +70,7 @@ SnapshotJson _seeking_snapshot(AppState& app) {
   StatusValues status = read_lock_free_status_values(app);
   // The seek holds the scene lock most of the time; the counts are shown only when it is free.
   if (std::unique_lock lock(scene.lock, std::try_to_lock); lock.owns_lock() && status.powered_on) {
-    status.obj_counts = scene.obj_counts;
+    status.obj_counts = scene.tree.obj_counts;
   }
   SnapshotJson doc = json_object(20);
   start_empty_document(doc);

@@ -78,7 +78,7 @@ StatusValues read_status_values(const AppState& app) {
   StatusValues s = read_lock_free_status_values(app);
   const auto device_on = [&](int device) { return s.connected && scene.enabled_devices.contains(device); };
   // Powered off, the page shows neither frames nor objects.
-  if (s.powered_on) s.obj_counts = scene.obj_counts;
+  if (s.powered_on) s.obj_counts = scene.tree.obj_counts;
   s.battery_charging = scene.battery_charging;
   s.camera_preview_ts = scene.camera_preview_ts;
   s.mic_level = scene.mic_level;

@@ -62,7 +62,7 @@ struct CacheActive : ::testing::Test {
     return reply;
   }
   DrawObject& mesh(uint16_t id) {
-    DrawObject& obj = scene.ensure_obj(id);
+    DrawObject& obj = scene.tree.ensure_obj(id);
     obj.obj_type = OBJ_TYPE_MESH_3D;
     return obj;
   }
@@ -156,7 +156,7 @@ TEST_F(CacheActive, GeometryGoesOntoTheMeshAndComesOffAgain) {
   mesh(40);
   upload(3, CACHE_TYPE_GEOMETRY, triangle_blob());
   EXPECT_EQ(send(3, CACHE_TYPE_GEOMETRY, ON, 40), ack(ERROR_OK, 0x05002883));
-  const DrawObject& obj = scene.objects.at(40);
+  const DrawObject& obj = scene.tree.objects.at(40);
   EXPECT_EQ(obj.vertices3d, (std::vector<double>{0, 0, 0, 1, 0, 0, 0, 1, 0}));
   EXPECT_EQ(obj.indices3d, (std::vector<uint16_t>{0, 1, 2}));
   EXPECT_FALSE(obj.uvs3d);
@@ -169,7 +169,7 @@ TEST_F(CacheActive, GeometryGoesOntoTheMeshAndComesOffAgain) {
 
   // A missing object is not the phone's problem: success, nothing created.
   EXPECT_EQ(send(3, CACHE_TYPE_GEOMETRY, ON, 41), ack(ERROR_OK, 0x05002983));
-  EXPECT_FALSE(scene.objects.contains(41));
+  EXPECT_FALSE(scene.tree.objects.contains(41));
   // Geometry is never inferred from what a slot holds.
   EXPECT_EQ(send(3, 0, ON, 40), ack(ERROR_OK, 0x00002883));
   EXPECT_FALSE(obj.vertices3d);
@@ -195,11 +195,11 @@ TEST_F(CacheActive, NonPersistentGeometryWaitsForItsUpload) {
   EXPECT_EQ(send(CACHE_NON_PERSISTENT_SLOT, CACHE_TYPE_GEOMETRY, ON, 40), ack(ERROR_OK, 0x050028FF));
   EXPECT_EQ(send(CACHE_NON_PERSISTENT_SLOT, CACHE_TYPE_GEOMETRY, ON, 77), ack(ERROR_OK, 0x05004DFF));
   upload(CACHE_NON_PERSISTENT_SLOT, CACHE_TYPE_GEOMETRY, triangle_blob());
-  EXPECT_EQ(scene.objects.at(40).mesh_face_normals, (std::vector<double>{0, 0, 1}));
+  EXPECT_EQ(scene.tree.objects.at(40).mesh_face_normals, (std::vector<double>{0, 0, 1}));
   // The second target is the next upload's, and a missing object is skipped.
   upload(CACHE_NON_PERSISTENT_SLOT, CACHE_TYPE_GEOMETRY, triangle_blob());
   EXPECT_TRUE(scene.geometries.waiting.empty());
-  EXPECT_FALSE(scene.objects.contains(77));
+  EXPECT_FALSE(scene.tree.objects.contains(77));
 }
 
 TEST_F(CacheActive, FontWinsOverImage) {

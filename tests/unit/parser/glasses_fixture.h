@@ -18,7 +18,7 @@ struct Glasses {
 
   DrawObject& add(int type, uint16_t id = ID, uint16_t after = DRAW_OBJ_ID_INVALID) {
     parser.feed(phone::add_object(type, id, after));
-    return scene.objects.at(id);
+    return scene.tree.objects.at(id);
   }
 };
 

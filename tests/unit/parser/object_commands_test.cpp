@@ -117,7 +117,7 @@ TEST(ObjectCommands, PropertiesAreStoredAsReceived) {
     Glasses g;
     g.add(c.type);
     for (const Bytes& cmd : c.commands) g.parser.feed(cmd);
-    c.check(g.scene.objects.at(ID));
+    c.check(g.scene.tree.objects.at(ID));
     EXPECT_TRUE(g.parser.replies.empty());
     EXPECT_EQ(g.scene._dbg.pending_buf_len, 0);
   }
@@ -144,9 +144,9 @@ TEST(ObjectCommands, PropertyCommandsForAMissingObjectAreConsumedAndIgnored) {
     Glasses g;
     g.add(OBJ_TYPE_RECT);
     g.parser.feed(concat({command, PROBE}));
-    EXPECT_FALSE(g.scene.objects.contains(MISSING));
-    EXPECT_EQ(g.scene.objects.size(), ROOT_PLACEHOLDERS + 1);
-    EXPECT_EQ(g.scene.objects.at(ID).x, 3.0);
+    EXPECT_FALSE(g.scene.tree.objects.contains(MISSING));
+    EXPECT_EQ(g.scene.tree.objects.size(), ROOT_PLACEHOLDERS + 1);
+    EXPECT_EQ(g.scene.tree.objects.at(ID).x, 3.0);
     EXPECT_TRUE(g.parser.replies.empty());
     EXPECT_EQ(g.scene._dbg.pending_buf_len, 0);
   }
@@ -157,17 +157,17 @@ TEST(ObjectCommands, ReAddingMovesTheObjectAndKeepsItsProperties) {
   g.add(OBJ_TYPE_TEXT, 5);
   g.add(OBJ_TYPE_RECT, 6);
   g.parser.feed(concat({set_color(5, 0xFF00FF00), set_text(5, 1, 1, 0, "keep")}));
-  EXPECT_EQ(g.scene.order, (std::vector<uint16_t>{DRAW_OBJ_ID_ROOT_SCREEN, 6, 5}));
+  EXPECT_EQ(g.scene.tree.order, (std::vector<uint16_t>{DRAW_OBJ_ID_ROOT_SCREEN, 6, 5}));
 
   g.parser.feed(add_object(OBJ_TYPE_ELLIPSE, 5, DRAW_OBJ_ID_ALL));
-  const DrawObject& moved = g.scene.objects.at(5);
-  EXPECT_EQ(g.scene.order, (std::vector<uint16_t>{DRAW_OBJ_ID_ROOT_SCREEN, 6, 5}));
+  const DrawObject& moved = g.scene.tree.objects.at(5);
+  EXPECT_EQ(g.scene.tree.order, (std::vector<uint16_t>{DRAW_OBJ_ID_ROOT_SCREEN, 6, 5}));
   g.parser.feed(add_object(OBJ_TYPE_ELLIPSE, 5, DRAW_OBJ_ID_INVALID));
-  EXPECT_EQ(g.scene.order, (std::vector<uint16_t>{DRAW_OBJ_ID_ROOT_SCREEN, 5, 6}));
+  EXPECT_EQ(g.scene.tree.order, (std::vector<uint16_t>{DRAW_OBJ_ID_ROOT_SCREEN, 5, 6}));
   EXPECT_EQ(moved.obj_type, OBJ_TYPE_ELLIPSE);
   EXPECT_EQ(moved.color, 0xFF00FF00u);
   EXPECT_EQ(moved.text, "keep");
-  EXPECT_EQ(g.scene.obj_counts, (std::map<std::string, int>{{"ELLIPSE", 1}, {"RECT", 1}}));
+  EXPECT_EQ(g.scene.tree.obj_counts, (std::map<std::string, int>{{"ELLIPSE", 1}, {"RECT", 1}}));
 }
 
 TEST(ObjectCommands, AddPlacesIntoTheOrderTheAnchorNames) {
@@ -178,10 +178,10 @@ TEST(ObjectCommands, AddPlacesIntoTheOrderTheAnchorNames) {
   g.add(OBJ_TYPE_RECT, 9, DRAW_OBJ_ID_ROOT_OFFSCREEN_1);
   g.add(OBJ_TYPE_RECT, 10, 9);
   g.add(OBJ_TYPE_CLIP, 11, 0x1234);  // an unknown anchor: front-most
-  EXPECT_EQ(g.scene.order, (std::vector<uint16_t>{DRAW_OBJ_ID_ROOT_SCREEN, 6, 5, 7, 11}));
-  EXPECT_EQ(g.scene.offscreen_orders.at(DRAW_OBJ_ID_ROOT_OFFSCREEN_1),
+  EXPECT_EQ(g.scene.tree.order, (std::vector<uint16_t>{DRAW_OBJ_ID_ROOT_SCREEN, 6, 5, 7, 11}));
+  EXPECT_EQ(g.scene.tree.offscreen_orders.at(DRAW_OBJ_ID_ROOT_OFFSCREEN_1),
             (std::vector<uint16_t>{DRAW_OBJ_ID_ROOT_OFFSCREEN_1, 9, 10}));
-  EXPECT_EQ(g.scene.obj_root.at(10), DRAW_OBJ_ID_ROOT_OFFSCREEN_1);
+  EXPECT_EQ(g.scene.tree.obj_root.at(10), DRAW_OBJ_ID_ROOT_OFFSCREEN_1);
 }
 
 TEST(ObjectCommands, RemoveTakesAnObjectARootOrEverything) {
@@ -190,17 +190,17 @@ TEST(ObjectCommands, RemoveTakesAnObjectARootOrEverything) {
   g.add(OBJ_TYPE_TEXT, 6);
   g.add(OBJ_TYPE_RECT, 9, DRAW_OBJ_ID_ROOT_OFFSCREEN_0);
   g.parser.feed(remove_object(5));
-  EXPECT_FALSE(g.scene.objects.contains(5));
-  EXPECT_EQ(g.scene.obj_counts, (std::map<std::string, int>{{"RECT", 1}, {"TEXT", 1}}));
+  EXPECT_FALSE(g.scene.tree.objects.contains(5));
+  EXPECT_EQ(g.scene.tree.obj_counts, (std::map<std::string, int>{{"RECT", 1}, {"TEXT", 1}}));
 
   g.parser.feed(remove_object(DRAW_OBJ_ID_ROOT_SCREEN));
-  EXPECT_EQ(g.scene.order, (std::vector<uint16_t>{DRAW_OBJ_ID_ROOT_SCREEN}));
-  EXPECT_TRUE(g.scene.objects.contains(9));
+  EXPECT_EQ(g.scene.tree.order, (std::vector<uint16_t>{DRAW_OBJ_ID_ROOT_SCREEN}));
+  EXPECT_TRUE(g.scene.tree.objects.contains(9));
 
   g.parser.feed(remove_object(DRAW_OBJ_ID_ALL));
-  EXPECT_TRUE(g.scene.objects.empty());
+  EXPECT_TRUE(g.scene.tree.objects.empty());
   g.add(OBJ_TYPE_RECT, 12);
-  EXPECT_EQ(g.scene.order, (std::vector<uint16_t>{DRAW_OBJ_ID_ROOT_SCREEN, 12}));
+  EXPECT_EQ(g.scene.tree.order, (std::vector<uint16_t>{DRAW_OBJ_ID_ROOT_SCREEN, 12}));
 }
 
 TEST(ObjectCommands, WarmRingFlashStaysVisibleBriefly) {
@@ -264,7 +264,7 @@ TEST(ObjectCommands, TextIsDecodedWithReplacementCharacters) {
     Glasses g;
     g.add(OBJ_TYPE_TEXT);
     g.parser.feed(set_text(ID, 0, 1, 0, sent));
-    EXPECT_EQ(g.scene.objects.at(ID).text, stored);
+    EXPECT_EQ(g.scene.tree.objects.at(ID).text, stored);
   }
 }
 
@@ -296,7 +296,7 @@ TEST(ObjectCommands, PointsLayoutFollowsWhatFitsAndWhatComesNext) {
     Glasses g;
     g.add(OBJ_TYPE_PATH);
     g.parser.feed(c.stream);
-    const DrawObject& o = g.scene.objects.at(ID);
+    const DrawObject& o = g.scene.tree.objects.at(ID);
     ASSERT_TRUE(o.points);
     ASSERT_EQ(o.points->size(), c.points.size());
     for (size_t i = 0; i < c.points.size(); ++i) {
@@ -339,8 +339,8 @@ TEST(ObjectCommands, ObjectScreenIsConsumedAndIgnored) {
   Glasses g;
   g.add(OBJ_TYPE_TEXT);
   g.parser.feed(concat({Bytes{OUT_OPCODE_SET_OBJECT_SCREEN, ID, 0, 1, 3, 'a', 'b', 'c'}, PROBE}));
-  EXPECT_EQ(g.scene.objects.at(ID).x, 3.0);
-  EXPECT_FALSE(g.scene.objects.at(ID).text);
+  EXPECT_EQ(g.scene.tree.objects.at(ID).x, 3.0);
+  EXPECT_FALSE(g.scene.tree.objects.at(ID).text);
   EXPECT_TRUE(g.parser.replies.empty());
 }
 

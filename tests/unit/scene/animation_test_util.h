@@ -37,7 +37,7 @@ struct AnimatedObject {
  private:
   static DrawObject& make_obj(Scene& scene) {
     add_object(scene, ID, OBJ_TYPE_RECT_FILLED, 0);
-    return scene.objects.at(ID);
+    return scene.tree.objects.at(ID);
   }
 };
 

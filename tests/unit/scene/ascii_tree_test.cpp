@@ -22,16 +22,16 @@ TEST(AsciiTree, DescribesOnScreenObjectsWithHighlightsNotesAndAnimators) {
   test::add_object(scene, 7, 2, DRAW_OBJ_ID_ALL);
   test::add_object(scene, 9, OBJ_TYPE_RECT, DRAW_OBJ_ID_ROOT_OFFSCREEN_0);
 
-  DrawObject& rect = scene.objects.at(5);
+  DrawObject& rect = scene.tree.objects.at(5);
   rect.x = 10;
   rect.y = 20;
   rect.w = 30;
   rect.h = 40;
-  DrawObject& text = scene.objects.at(6);
+  DrawObject& text = scene.tree.objects.at(6);
   text.x = -3.5;
   text.y = 100;
   text.text = "Hello, wörld! This text is longer than thirty";
-  DrawObject& other = scene.objects.at(7);
+  DrawObject& other = scene.tree.objects.at(7);
   other.x = 320;
   other.y = 200;
   other.texture_slot = 3;

@@ -30,8 +30,8 @@ struct LogCase {
 
 TEST_F(SceneLogLines, CommandTopicLinesOfTreeOperations) {
   const LogCase cases[] = {
-      {"create", [](Scene& s) { s.ensure_obj(5); }, {"✅ SCENE: Created NEW object id=5"}},
-      {"existing object", [](Scene& s) { s.ensure_obj(0xFFF0); }, {}},
+      {"create", [](Scene& s) { s.tree.ensure_obj(5); }, {"✅ SCENE: Created NEW object id=5"}},
+      {"existing object", [](Scene& s) { s.tree.ensure_obj(0xFFF0); }, {}},
       {"remove", [](Scene& s) { s.remove(7); }, {"SCENE: Removed object 7"}},
       {"remove missing", [](Scene& s) { s.remove(42); },
        {"SCENE: REMOVE requested for missing object 42"}},

@@ -24,17 +24,17 @@ constexpr uint16_t BEHIND = DRAW_OBJ_ID_INVALID;
 
 TEST(NewScene, HasFiveEmptyRootsAndTheStockFonts) {
   Scene scene;
-  EXPECT_EQ(scene.order, Ids{SCREEN});
-  ASSERT_EQ(scene.offscreen_orders.size(), 4u);
-  for (uint16_t root : OFFSCREEN_ROOT_IDS) EXPECT_EQ(scene.offscreen_orders.at(root), Ids{root});
+  EXPECT_EQ(scene.tree.order, Ids{SCREEN});
+  ASSERT_EQ(scene.tree.offscreen_orders.size(), 4u);
+  for (uint16_t root : OFFSCREEN_ROOT_IDS) EXPECT_EQ(scene.tree.offscreen_orders.at(root), Ids{root});
 
-  EXPECT_EQ(scene.objects.size(), 5u);
-  for (const auto& [id, obj] : scene.objects) {
+  EXPECT_EQ(scene.tree.objects.size(), 5u);
+  for (const auto& [id, obj] : scene.tree.objects) {
     EXPECT_TRUE(is_root(id));
     EXPECT_EQ(obj.obj_type, OBJ_TYPE_INVALID);
-    EXPECT_EQ(scene.obj_root.at(id), id);
+    EXPECT_EQ(scene.tree.obj_root.at(id), id);
   }
-  EXPECT_TRUE(scene.obj_counts.empty());
+  EXPECT_TRUE(scene.tree.obj_counts.empty());
   EXPECT_EQ(scene.fonts_active, load_stock_fonts());
   for (const auto& [slot, data] : load_stock_fonts()) EXPECT_EQ(scene.fonts.labels.at(slot), "stock");
   expect_tree_invariants(scene);
@@ -86,10 +86,10 @@ TEST(InsertAfter, PlacesObjectsInTheRightListAndPosition) {
     SCOPED_TRACE(c.name);
     Scene scene;
     for (const Step& s : c.steps) add_object(scene, s.id, OBJ_TYPE_RECT, s.after);
-    EXPECT_EQ(scene.order, c.order);
+    EXPECT_EQ(scene.tree.order, c.order);
     for (uint16_t root : OFFSCREEN_ROOT_IDS) {
       auto expected = c.offscreen.find(root);
-      EXPECT_EQ(scene.offscreen_orders.at(root),
+      EXPECT_EQ(scene.tree.offscreen_orders.at(root),
                 expected != c.offscreen.end() ? expected->second : Ids{root})
           << "offscreen root " << root;
     }
@@ -116,27 +116,27 @@ TEST(TypeCounts, FollowTheCurrentTypeOfEveryObject) {
   for (const auto& s : steps) {
     SCOPED_TRACE(testing::Message() << "object " << s.id << " becomes type " << s.type);
     add_object(scene, s.id, s.type, FRONT);
-    EXPECT_EQ(scene.obj_counts, s.counts);
+    EXPECT_EQ(scene.tree.obj_counts, s.counts);
   }
 }
 
 TEST(TypeCounts, AStaleCountNeverGoesNegative) {
   Scene scene;
-  DrawObject& obj = scene.ensure_obj(5);
+  DrawObject& obj = scene.tree.ensure_obj(5);
   obj.obj_type = OBJ_TYPE_RECT;  // typed without being counted
-  scene.update_obj_type_count(obj, OBJ_TYPE_TEXT);
-  EXPECT_EQ(scene.obj_counts, (std::map<std::string, int>{{"TEXT", 1}}));
+  scene.tree.update_obj_type_count(obj, OBJ_TYPE_TEXT);
+  EXPECT_EQ(scene.tree.obj_counts, (std::map<std::string, int>{{"TEXT", 1}}));
 }
 
 TEST(EnsureObj, CreatesOnceWithDefaultsAndDoesNotPlace) {
   Scene scene;
-  DrawObject& created = scene.ensure_obj(42);
+  DrawObject& created = scene.tree.ensure_obj(42);
   EXPECT_EQ(created.object_id, 42);
   EXPECT_EQ(created.obj_type, OBJ_TYPE_INVALID);
   created.x = 7.0;
-  EXPECT_EQ(scene.ensure_obj(42).x, 7.0);
-  EXPECT_EQ(scene.order, Ids{SCREEN});
-  EXPECT_FALSE(scene.obj_root.contains(42));
+  EXPECT_EQ(scene.tree.ensure_obj(42).x, 7.0);
+  EXPECT_EQ(scene.tree.order, Ids{SCREEN});
+  EXPECT_FALSE(scene.tree.obj_root.contains(42));
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ void populate(Scene& scene) {
 
 Ids live_objects(const Scene& scene) {
   Ids ids;
-  for (const auto& [id, obj] : scene.objects) {
+  for (const auto& [id, obj] : scene.tree.objects) {
     if (!is_root(id)) ids.push_back(id);
   }
   std::sort(ids.begin(), ids.end());
@@ -75,10 +75,10 @@ TEST(SceneRemove, RemovesOneObjectOrAWholeRoot) {
     populate(scene);
     scene.remove(c.id);
     EXPECT_EQ(live_objects(scene), c.objects);
-    EXPECT_EQ(scene.order, c.order);
-    EXPECT_EQ(scene.offscreen_orders.at(OFF2), c.offscreen2);
+    EXPECT_EQ(scene.tree.order, c.order);
+    EXPECT_EQ(scene.tree.offscreen_orders.at(OFF2), c.offscreen2);
     EXPECT_EQ(animator_ids(scene), c.animators);
-    for (uint16_t root : {SCREEN, OFF2}) EXPECT_TRUE(scene.objects.contains(root));
+    for (uint16_t root : {SCREEN, OFF2}) EXPECT_TRUE(scene.tree.objects.contains(root));
     EXPECT_EQ(scene.user_textures.size(), 1u);
     EXPECT_EQ(scene.uploads.size(), 1u);
     expect_tree_invariants(scene);
@@ -90,11 +90,11 @@ TEST(SceneRemove, RemovingEverythingAlsoDropsTheRootPlaceholders) {
   populate(scene);
   scene.remove(DRAW_OBJ_ID_ALL);
 
-  EXPECT_TRUE(scene.objects.empty());
-  EXPECT_TRUE(scene.obj_root.empty());
-  EXPECT_EQ(scene.order, Ids{SCREEN});
-  for (uint16_t root : OFFSCREEN_ROOT_IDS) EXPECT_EQ(scene.offscreen_orders.at(root), Ids{root});
-  EXPECT_TRUE(scene.obj_counts.empty());
+  EXPECT_TRUE(scene.tree.objects.empty());
+  EXPECT_TRUE(scene.tree.obj_root.empty());
+  EXPECT_EQ(scene.tree.order, Ids{SCREEN});
+  for (uint16_t root : OFFSCREEN_ROOT_IDS) EXPECT_EQ(scene.tree.offscreen_orders.at(root), Ids{root});
+  EXPECT_TRUE(scene.tree.obj_counts.empty());
   EXPECT_TRUE(scene.animators.empty());
   EXPECT_TRUE(scene.user_textures.empty());
   EXPECT_TRUE(scene.uploads.empty());
@@ -104,9 +104,9 @@ TEST(SceneRemove, RemovingEverythingAlsoDropsTheRootPlaceholders) {
   add_object(scene, 11, OBJ_TYPE_RECT, DRAW_OBJ_ID_INVALID);
   add_object(scene, 12, OBJ_TYPE_RECT, OFF2);
   add_object(scene, 13, OBJ_TYPE_RECT, 12);
-  EXPECT_EQ(scene.order, (Ids{SCREEN, 11}));
-  EXPECT_EQ(scene.offscreen_orders.at(OFF2), (Ids{OFF2, 12, 13}));
-  EXPECT_EQ(scene.obj_root.at(13), OFF2);
+  EXPECT_EQ(scene.tree.order, (Ids{SCREEN, 11}));
+  EXPECT_EQ(scene.tree.offscreen_orders.at(OFF2), (Ids{OFF2, 12, 13}));
+  EXPECT_EQ(scene.tree.obj_root.at(13), OFF2);
   expect_tree_invariants(scene);
 }
 

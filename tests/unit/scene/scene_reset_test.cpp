@@ -62,11 +62,11 @@ TEST(SceneReset, ClearsTheSessionAndKeepsPersistentCachesAndDeviceState) {
   fill(scene);
   scene.reset();
 
-  EXPECT_EQ(scene.objects.size(), 5u);
-  EXPECT_EQ(scene.order, Ids{DRAW_OBJ_ID_ROOT_SCREEN});
-  for (uint16_t root : OFFSCREEN_ROOT_IDS) EXPECT_EQ(scene.offscreen_orders.at(root), Ids{root});
-  EXPECT_EQ(scene.obj_root.size(), 5u);
-  EXPECT_TRUE(scene.obj_counts.empty());
+  EXPECT_EQ(scene.tree.objects.size(), 5u);
+  EXPECT_EQ(scene.tree.order, Ids{DRAW_OBJ_ID_ROOT_SCREEN});
+  for (uint16_t root : OFFSCREEN_ROOT_IDS) EXPECT_EQ(scene.tree.offscreen_orders.at(root), Ids{root});
+  EXPECT_EQ(scene.tree.obj_root.size(), 5u);
+  EXPECT_TRUE(scene.tree.obj_counts.empty());
   test::expect_tree_invariants(scene);
 
   EXPECT_TRUE(scene.user_textures.empty());

@@ -52,7 +52,7 @@ TEST(DrawingSession, ObjectsAndAnimatorsThroughTheLink) {
   const std::string tree = scene.get_ascii_tree();
   EXPECT_NE(tree.find("[ID:  1]RECT_FILLED"), std::string::npos) << tree;
   EXPECT_NE(tree.find("text='Speed 42'"), std::string::npos) << tree;
-  EXPECT_EQ(scene.order, (std::vector<uint16_t>{DRAW_OBJ_ID_ROOT_SCREEN, 1, 2}));
+  EXPECT_EQ(scene.tree.order, (std::vector<uint16_t>{DRAW_OBJ_ID_ROOT_SCREEN, 1, 2}));
   ASSERT_EQ(scene.animators.size(), 1u);
   ASSERT_NE(scene.animators.find(1), nullptr);
 
@@ -60,13 +60,13 @@ TEST(DrawingSession, ObjectsAndAnimatorsThroughTheLink) {
   // started and has no time left over.
   if (scene.virt_time == 0.0) scene.advance_to_time(1.0);
   scene.anim_accumulator = 0.0;
-  const double x0 = scene.objects.at(1).x;
-  const double y0 = scene.objects.at(1).y;
+  const double x0 = scene.tree.objects.at(1).x;
+  const double y0 = scene.tree.objects.at(1).y;
   const int64_t frames0 = scene.frame_count;
   EXPECT_TRUE(scene.advance_to_time(scene.virt_time + 10 * FRAME_TIME_S + 0.001));
   EXPECT_EQ(scene.frame_count, frames0 + 10);
-  EXPECT_DOUBLE_EQ(scene.objects.at(1).x, x0 + 10 * 2.0);
-  EXPECT_DOUBLE_EQ(scene.objects.at(1).y, y0);
+  EXPECT_DOUBLE_EQ(scene.tree.objects.at(1).x, x0 + 10 * 2.0);
+  EXPECT_DOUBLE_EQ(scene.tree.objects.at(1).y, y0);
 }
 
 }  // namespace

@@ -63,7 +63,7 @@ struct Replayed {
     return clock_target(app.scene, t, WALL_NOW);
   }
 
-  double x() { return app.scene.objects.at(OBJ).x; }
+  double x() { return app.scene.tree.objects.at(OBJ).x; }
 };
 
 TEST(ReplayClock, AnimatorsRunOnTheLogsTimeAtTheReplaysSpeed) {

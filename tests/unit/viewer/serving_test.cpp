@@ -103,12 +103,12 @@ TEST(RenderPump, BatchesApplyJoinedOrOneByOneAndResetClearsTheScene) {
   AppState app;
   RenderItem first = RenderBatch{{phone::add_object(6, 1, 0xFFFF), phone::set_xy(1, 10, 20)}, true, 0};
   apply_render_item(app, first);
-  EXPECT_EQ(app.scene.objects.at(1).x, 10);
+  EXPECT_EQ(app.scene.tree.objects.at(1).x, 10);
   EXPECT_EQ(app.replay.playback_index, 0);
 
   RenderItem reset = RenderReset{};
   apply_render_item(app, reset);
-  EXPECT_EQ(app.scene.objects.count(1), 0u);
+  EXPECT_EQ(app.scene.tree.objects.count(1), 0u);
   EXPECT_EQ(app.replay.playback_index, -1);
 
   RenderItem empty = RenderBatch{{Bytes{}}, true, 7};

@@ -88,10 +88,10 @@ TEST(SnapshotPanels, ListCachesActiveAssetsAndNewestUploads) {
   scene.fonts_active[2] = Bytes(31);
   scene.fonts.labels[2] = std::string(40, 'a') + ".sif2";
   for (uint16_t id : {5, 6, 7}) test::add_object(scene, id, OBJ_TYPE_RECT);
-  scene.objects[5].texture_slot = 12;
-  scene.objects[5].font_slot = 2;
-  scene.objects[6].texture_slot = 13;
-  scene.objects[7].texture_slot = 20;
+  scene.tree.objects[5].texture_slot = 12;
+  scene.tree.objects[5].font_slot = 2;
+  scene.tree.objects[6].texture_slot = 13;
+  scene.tree.objects[7].texture_slot = 20;
   for (int i = 0; i < 25; ++i) {
     scene.uploads[{CACHE_TYPE_IMAGE, i}] = UploadProgress{.typ = CACHE_TYPE_IMAGE, .slot = i, .bytes_received = i,
                                                           .updated_at = static_cast<double>(i % 5 * 100 + i)};

@@ -57,7 +57,7 @@ TEST(SceneSnapshot, ListsOnScreenObjectsBackToFrontWithoutTheRoot) {
   test::add_object(app.scene, 5, OBJ_TYPE_RECT, DRAW_OBJ_ID_INVALID);
   test::add_object(app.scene, 6, OBJ_TYPE_TEXT, DRAW_OBJ_ID_INVALID);
   test::add_object(app.scene, 7, OBJ_TYPE_RECT);
-  app.scene.order.push_back(99);  // an id without an object is skipped
+  app.scene.tree.order.push_back(99);  // an id without an object is skipped
 
   const ordered_json doc = test::build(app);
   EXPECT_EQ(doc["order"], ordered_json::parse("[6,5,7]"));

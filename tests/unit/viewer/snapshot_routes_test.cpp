@@ -41,7 +41,7 @@ TEST(SnapshotRoutes, ApiSnapshotUsesTheRequestHostForTextureUrls) {
 TEST(SnapshotRoutes, DebugSnapshotSamplesTheDocument) {
   AppState app;
   for (uint16_t id = 1; id <= 12; ++id) test::add_object(app.scene, id, OBJ_TYPE_RECT);
-  app.scene.objects[1].texture_slot = 12;
+  app.scene.tree.objects[1].texture_slot = 12;
   app.scene.textures.show(12, {.digest = "0123456789abcdef", .mime = "image/png"});
   http::Router router;
   register_snapshot_routes(router, app);

@@ -98,7 +98,7 @@ TEST(StatsObject, RefreshAndCopyChangeOnlyTheSetsKeys) {
 TEST(StatsObject, LockFreeStatsReadTheSameWithoutTheLock) {
   AppState app;
   Scene& scene = app.scene;
-  scene.obj_counts = {{"RECT", 2}};
+  scene.tree.obj_counts = {{"RECT", 2}};
   scene.battery_charging = true;
   scene.camera_preview_ts = 3.0;
   scene.mic_gain = 2.0;

@@ -13,10 +13,10 @@ namespace ostrelws::test {
 
 // What ADD_OBJECT does: a new object of `type` placed after `after_id` (in front by default).
 inline DrawObject& add_object(Scene& scene, uint16_t id, int type, uint16_t after_id = DRAW_OBJ_ID_ALL) {
-  DrawObject& obj = scene.ensure_obj(id);
-  scene.update_obj_type_count(obj, type);
+  DrawObject& obj = scene.tree.ensure_obj(id);
+  scene.tree.update_obj_type_count(obj, type);
   obj.obj_type = type;
-  scene.insert_after(id, after_id);
+  scene.tree.insert_after(id, after_id);
   return obj;
 }
 
