@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "app/text_trim.h"
+#include "base/text_trim.h"
 
 namespace ostrelws {
 

@@ -23,7 +23,7 @@
 
 #include "app/link_activity.h"
 #include "device_context/device_context.h"
-#include "protocol/bytes.h"
+#include "base/bytes.h"
 #include "recording/command_logger.h"
 #include "recording/render_queue.h"
 #include "recording/replay_manager.h"

@@ -5,9 +5,9 @@
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
-#include "app/text_trim.h"
+#include "base/text_trim.h"
 #include "link_model/link_profile.h"
-#include "protocol/debug_log.h"
+#include "base/debug_log.h"
 
 namespace ostrelws {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string_view>
 
-#include "app/text_trim.h"
+#include "base/text_trim.h"
 
 namespace ostrelws {
 

@@ -10,7 +10,7 @@
 
 #include "app/address_parsers.h"
 #include "app/run_command.h"
-#include "protocol/util.h"
+#include "base/util.h"
 
 namespace ostrelws {
 

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "app/text_trim.h"
+#include "base/text_trim.h"
 #include "recording/command_logger.h"
 
 namespace ostrelws {

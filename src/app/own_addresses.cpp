@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "protocol/util.h"
+#include "base/util.h"
 
 namespace ostrelws {
 

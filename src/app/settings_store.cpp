@@ -15,7 +15,7 @@
 
 #include "app/firmware_version.h"
 #include "app/json_values.h"
-#include "protocol/debug_log.h"
+#include "base/debug_log.h"
 #include "scene/scene.h"
 
 namespace ostrelws {

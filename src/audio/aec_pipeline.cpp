@@ -9,7 +9,7 @@
 #include "audio/echo_canceller.h"
 #include "audio/pcm16.h"
 #include "audio/speex_echo_canceller.h"
-#include "protocol/debug_log.h"
+#include "base/debug_log.h"
 
 namespace ostrelws {
 

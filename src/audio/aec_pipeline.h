@@ -9,7 +9,7 @@
 
 #include "audio/linear_echo_canceller.h"
 #include "audio/spectral_echo_suppressor.h"
-#include "protocol/bytes.h"
+#include "base/bytes.h"
 
 namespace ostrelws {
 

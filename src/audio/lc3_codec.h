@@ -4,7 +4,7 @@
 #include <memory>
 #include <span>
 
-#include "protocol/bytes.h"
+#include "base/bytes.h"
 
 namespace ostrelws {
 

@@ -2,7 +2,7 @@
 // What the pipeline needs of its linear stage: one frame in, one cleaned frame out.
 #include <string>
 
-#include "protocol/bytes.h"
+#include "base/bytes.h"
 
 namespace ostrelws {
 

@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "audio/mic_frame.h"
-#include "protocol/debug_log.h"
+#include "base/debug_log.h"
 
 namespace ostrelws {
 

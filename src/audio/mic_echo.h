@@ -10,7 +10,7 @@
 #include "device_context/device_context.h"
 #include "audio/aec_pipeline.h"
 #include "audio/speaker_player.h"
-#include "protocol/bytes.h"
+#include "base/bytes.h"
 
 namespace ostrelws {
 

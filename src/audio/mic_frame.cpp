@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "audio/pcm16.h"
-#include "protocol/debug_log.h"
+#include "base/debug_log.h"
 
 namespace ostrelws {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "audio/lc3_codec.h"
-#include "protocol/bytes.h"
+#include "base/bytes.h"
 
 namespace ostrelws {
 

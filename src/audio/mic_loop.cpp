@@ -12,11 +12,11 @@
 #include "audio/microphone_uplink.h"
 #include "audio/pcm16.h"
 #include "audio/wav_file_input.h"
-#include "http/on_worker.h"
+#include "base/on_worker.h"
 #include "scene/scene.h"
-#include "protocol/debug_log.h"
-#include "protocol/scoped_count.h"
-#include "protocol/util.h"
+#include "base/debug_log.h"
+#include "base/scoped_count.h"
+#include "base/util.h"
 
 namespace ostrelws {
 
@@ -85,7 +85,7 @@ asio::awaitable<std::unique_ptr<AudioInput>> MicrophoneUplink::open_input() {
   std::unique_ptr<AudioInput> input;
   try {
     const AudioRoute& route = input_;
-    input = co_await http::on_worker(workers_, [&route] { return open_audio_input(route); });
+    input = co_await on_worker(workers_, [&route] { return open_audio_input(route); });
     if (!input) _dlog("MIC: no audio input; using a silent fallback");
   } catch (const AudioLibraryError& e) {
     _dlog(fmt::format("MIC: host audio unavailable ({}); using a silent fallback. Install PortAudio "
@@ -105,7 +105,7 @@ asio::awaitable<std::unique_ptr<AudioInput>> MicrophoneUplink::open_input() {
 
 asio::awaitable<bool> MicrophoneUplink::read_frame(AudioInput& input, std::span<int16_t, MIC_FRAME_SAMPLES> frame) {
   try {
-    co_await http::on_worker(workers_, [&input, &frame] { input.read(frame); });
+    co_await on_worker(workers_, [&input, &frame] { input.read(frame); });
     co_return true;
   } catch (const std::exception& e) {
     _dlog(fmt::format("MIC READ ERROR: {}", e.what()));
@@ -144,7 +144,7 @@ asio::awaitable<bool> MicrophoneUplink::real_capture(StreamStop& stop, Lc3Encode
     _dlog(fmt::format("Mic loop error: {}", e.what()));
   }
   // Closing a device can take a while: not on the event loop.
-  co_await http::on_worker(workers_, [&input] { input.reset(); });
+  co_await on_worker(workers_, [&input] { input.reset(); });
   co_return true;
 }
 

@@ -9,7 +9,7 @@
 #include "audio/pcm16.h"
 #include "audio/pcm_frame.h"
 #include "scene/scene.h"
-#include "protocol/debug_log.h"
+#include "base/debug_log.h"
 #include "protocol/vocabulary.h"
 
 namespace ostrelws {

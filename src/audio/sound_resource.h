@@ -3,7 +3,7 @@
 // (or headerless 40-byte frames), followed by alignment and a CRC the speaker ignores.
 #include <vector>
 
-#include "protocol/bytes.h"
+#include "base/bytes.h"
 
 namespace ostrelws {
 

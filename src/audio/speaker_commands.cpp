@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "protocol/debug_log.h"
+#include "base/debug_log.h"
 #include "protocol/vocabulary.h"
 
 namespace ostrelws {

@@ -10,8 +10,8 @@
 #include "audio/pcm_frame.h"
 #include "audio/thread_name.h"
 #include "audio/wav_file_output.h"
-#include "protocol/debug_log.h"
-#include "protocol/util.h"
+#include "base/debug_log.h"
+#include "base/util.h"
 
 namespace ostrelws {
 

@@ -20,7 +20,7 @@
 
 #include "audio/audio_device.h"
 #include "audio/bounded_queue.h"
-#include "protocol/bytes.h"
+#include "base/bytes.h"
 
 namespace ostrelws {
 

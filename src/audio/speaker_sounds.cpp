@@ -5,7 +5,7 @@
 #include "audio/sound_resource.h"
 #include "audio/speaker_player.h"
 #include "audio/thread_name.h"
-#include "protocol/debug_log.h"
+#include "base/debug_log.h"
 
 namespace ostrelws {
 

@@ -14,11 +14,11 @@
 #include "camera/camera_preview.h"
 #include "camera/frame_budget.h"
 #include "camera/frame_metadata.h"
-#include "http/on_worker.h"
+#include "base/on_worker.h"
 #include "scene/scene.h"
-#include "protocol/debug_log.h"
+#include "base/debug_log.h"
 #include "protocol/packets.h"
-#include "protocol/util.h"
+#include "base/util.h"
 #include "protocol/vocabulary.h"
 
 namespace ostrelws {
@@ -62,7 +62,7 @@ asio::awaitable<bool> CameraDevice::create_encoder_if_missing() {
   if (encoder_) co_return false;
   // The library search touches the disk and loads code: not on the event loop.
   const auto& dir = context_.settings.native_lib_dir;
-  encoder_ = co_await http::on_worker(workers_, [&dir]() {
+  encoder_ = co_await on_worker(workers_, [&dir]() {
     return std::make_unique<GfwxEncoder>(gfwx_library_candidates(dir, program_dir()));
   });
   co_return true;
@@ -149,11 +149,11 @@ asio::awaitable<void> CameraDevice::send_failure_payload() {
 }
 
 asio::awaitable<Bytes> CameraDevice::capture_frame(const CamMode& mode, const SnapRequest& request, int quality) {
-  const SensorPicture picture = co_await http::on_worker(workers_, [this]() { return source_.read_sensor_bgr(); });
+  const SensorPicture picture = co_await on_worker(workers_, [this]() { return source_.read_sensor_bgr(); });
   context_.activity.camera_picture(picture.synthetic);
   const cv::Mat& sensor = picture.bgr;
   try {
-    const Bytes preview = co_await http::on_worker(
+    const Bytes preview = co_await on_worker(
         workers_, [&sensor, &mode, &request]() { return camera_preview_jpeg(sensor, mode, request); });
     std::lock_guard lock(context_.scene.lock);
     context_.scene.camera_preview_jpeg = preview;
@@ -169,7 +169,7 @@ asio::awaitable<Bytes> CameraDevice::capture_frame(const CamMode& mode, const Sn
   const int reference = context_.settings.auto_exposure_ref_lines.value_or(DEFAULT_AUTO_EXPOSURE_REF_LINES);
   const FrameMetadata meta = frame_metadata(mode, request, quat, context_.clock.wall_s() * 1000.0, reference);
   const GfwxEncoder& gfwx = *encoder_;
-  Bytes frame = co_await http::on_worker(workers_, [&sensor, &mode, &request, &gfwx, quality, &meta, reference]() {
+  Bytes frame = co_await on_worker(workers_, [&sensor, &mode, &request, &gfwx, quality, &meta, reference]() {
     const BayerMosaic mosaic = render_bayer(sensor, mode, request, reference);
     return gfwx.encode_bayer_gfwx(mosaic.cells, mosaic.width, mosaic.height, quality, meta);
   });

@@ -3,7 +3,7 @@
 // colour (no exposure factor), scaled down to fit 640 x 360, as JPEG.
 #include <opencv2/core.hpp>
 
-#include "protocol/bytes.h"
+#include "base/bytes.h"
 #include "protocol/camera_request.h"
 
 namespace ostrelws {

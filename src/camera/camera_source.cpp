@@ -12,8 +12,8 @@
 #include "app/json_values.h"
 #include "camera/sensor_frame.h"
 #include "protocol/camera_request.h"
-#include "protocol/debug_log.h"
-#include "protocol/util.h"
+#include "base/debug_log.h"
+#include "base/util.h"
 
 namespace ostrelws {
 

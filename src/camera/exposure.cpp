@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "app/text_trim.h"
+#include "base/text_trim.h"
 
 namespace ostrelws {
 

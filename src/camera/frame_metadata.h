@@ -11,7 +11,7 @@
 
 #include "camera/exposure.h"
 #include "protocol/camera_request.h"
-#include "protocol/util.h"
+#include "base/util.h"
 #include "scene/projection_math.h"
 
 namespace ostrelws {

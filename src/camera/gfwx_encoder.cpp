@@ -8,8 +8,8 @@
 
 #include <fmt/format.h>
 
-#include "protocol/debug_log.h"
-#include "protocol/util.h"
+#include "base/debug_log.h"
+#include "base/util.h"
 
 namespace ostrelws {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "camera/frame_metadata.h"
-#include "protocol/bytes.h"
+#include "base/bytes.h"
 
 namespace ostrelws {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol/bytes.h"
+#include "base/bytes.h"
 
 struct AVFrame;
 

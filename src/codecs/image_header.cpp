@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "codecs/string_bytes.h"
-#include "protocol/util.h"
+#include "base/util.h"
 
 namespace ostrelws {
 namespace {

@@ -7,9 +7,9 @@
 #include <stdexcept>
 
 #include "codecs/string_bytes.h"
-#include "protocol/byte_readers.h"
-#include "protocol/debug_log.h"
-#include "protocol/util.h"
+#include "base/byte_readers.h"
+#include "base/debug_log.h"
+#include "base/util.h"
 
 namespace ostrelws {
 namespace {

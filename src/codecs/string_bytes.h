@@ -2,7 +2,7 @@
 // The codecs keep file contents in std::string; the shared byte helpers take spans.
 #include <string_view>
 
-#include "protocol/bytes.h"
+#include "base/bytes.h"
 
 namespace ostrelws {
 

@@ -12,7 +12,7 @@
 #include "codecs/png_codec.h"
 #include "codecs/rgba_image.h"
 #include "codecs/sif2_font.h"
-#include "protocol/utf8.h"
+#include "base/utf8.h"
 
 namespace ostrelws {
 namespace {

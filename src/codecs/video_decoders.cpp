@@ -9,7 +9,7 @@
 #include <fmt/format.h>
 
 #include "codecs/h264_decoder.h"
-#include "protocol/debug_log.h"
+#include "base/debug_log.h"
 
 namespace ostrelws {
 namespace {

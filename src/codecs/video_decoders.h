@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "protocol/bytes.h"
+#include "base/bytes.h"
 
 namespace ostrelws {
 

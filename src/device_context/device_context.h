@@ -7,7 +7,7 @@
 
 #include "device_context/device_activity.h"
 #include "device_context/device_settings.h"
-#include "protocol/clock.h"
+#include "base/clock.h"
 
 namespace ostrelws {
 

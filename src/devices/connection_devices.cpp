@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "audio/speaker_commands.h"
-#include "protocol/debug_log.h"
+#include "base/debug_log.h"
 #include "protocol/vocabulary.h"
 #include "scene/scene.h"
 

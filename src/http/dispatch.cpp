@@ -3,7 +3,7 @@
 #include <exception>
 #include <optional>
 
-#include "http/on_worker.h"
+#include "base/on_worker.h"
 
 namespace ostrelws::http {
 

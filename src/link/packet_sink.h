@@ -3,7 +3,7 @@
 // send lock and pacer, alone or as a chunked DOWNLOAD transfer.
 #include <boost/asio/awaitable.hpp>
 
-#include "protocol/bytes.h"
+#include "base/bytes.h"
 
 namespace ostrelws::link {
 

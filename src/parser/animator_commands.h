@@ -2,7 +2,7 @@
 // SET_ANIMATOR and UPDATE_ANIMATORS: the phone hands an object's frame-by-frame animation
 // to the glasses once; neither command is acknowledged. Plus the debug report of suspicious
 // animator traffic, written after a chunk has been processed.
-#include "protocol/bytes.h"
+#include "base/bytes.h"
 
 namespace ostrelws {
 

@@ -5,9 +5,9 @@
 #include <fmt/format.h>
 
 #include "parser/stream_parser.h"
-#include "protocol/byte_readers.h"
-#include "protocol/debug_log.h"
-#include "protocol/util.h"
+#include "base/byte_readers.h"
+#include "base/debug_log.h"
+#include "base/util.h"
 #include "protocol/vocabulary.h"
 #include "scene/mesh_normals.h"
 #include "scene/scene.h"

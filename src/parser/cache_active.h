@@ -4,7 +4,7 @@
 // slot may be bound before its data arrives; the upload then completes the binding.
 #include <cstdint>
 
-#include "protocol/bytes.h"
+#include "base/bytes.h"
 
 namespace ostrelws {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The parser's door to the session recorder: every complete command, with its exact bytes,
 // as it is about to be processed.
-#include "protocol/bytes.h"
+#include "base/bytes.h"
 
 namespace ostrelws {
 

@@ -3,7 +3,7 @@
 // UPLOAD_OTA_V2 arrive as chunks that join into one payload. Cache payloads are stored by
 // type (and images and fonts written to disk), firmware bytes are only counted, and the
 // last chunk of each transfer is acknowledged.
-#include "protocol/bytes.h"
+#include "base/bytes.h"
 
 namespace ostrelws {
 

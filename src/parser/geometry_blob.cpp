@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "protocol/byte_readers.h"
+#include "base/byte_readers.h"
 
 namespace ostrelws {
 

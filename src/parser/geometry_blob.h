@@ -6,7 +6,7 @@
 //   .  8v   UVs u, v (f32), only when flagged
 //   .  2k   indices (u16)
 //   .  4    CRC (not checked)
-#include "protocol/bytes.h"
+#include "base/bytes.h"
 #include "scene/records.h"
 
 namespace ostrelws {

@@ -4,7 +4,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "protocol/bytes.h"
+#include "base/bytes.h"
 
 namespace ostrelws {
 

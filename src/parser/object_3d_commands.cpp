@@ -9,8 +9,8 @@
 #include "parser/geometry_blob.h"
 #include "parser/object_commands.h"
 #include "parser/stream_parser.h"
-#include "protocol/byte_readers.h"
-#include "protocol/debug_log.h"
+#include "base/byte_readers.h"
+#include "base/debug_log.h"
 #include "protocol/vocabulary.h"
 #include "scene/scene.h"
 

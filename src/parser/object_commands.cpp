@@ -10,10 +10,10 @@
 
 #include "protocol/command_framing.h"
 #include "parser/stream_parser.h"
-#include "protocol/byte_readers.h"
-#include "protocol/debug_log.h"
-#include "protocol/utf8.h"
-#include "protocol/util.h"
+#include "base/byte_readers.h"
+#include "base/debug_log.h"
+#include "base/utf8.h"
+#include "base/util.h"
 #include "protocol/vocabulary.h"
 #include "scene/scene.h"
 

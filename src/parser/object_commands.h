@@ -2,7 +2,7 @@
 // Handlers of the commands that build display objects: creation and draw order, their
 // properties, 3D data and user textures. Each gets one complete command. Property commands
 // change only objects that exist; none is acknowledged except USER_TEXTURE.
-#include "protocol/bytes.h"
+#include "base/bytes.h"
 
 namespace ostrelws {
 

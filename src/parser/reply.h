@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <variant>
 
-#include "protocol/bytes.h"
+#include "base/bytes.h"
 #include "protocol/camera_request.h"
 
 namespace ostrelws {

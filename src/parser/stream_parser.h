@@ -13,8 +13,8 @@
 #include "parser/command_log_sink.h"
 #include "parser/fill_pkt_assembler.h"
 #include "parser/reply.h"
-#include "protocol/bytes.h"
-#include "protocol/clock.h"
+#include "base/bytes.h"
+#include "base/clock.h"
 #include "scene/animator.h"
 
 namespace ostrelws {

@@ -2,7 +2,7 @@
 // Handlers of the device and session commands. Each gets one complete command.
 #include <vector>
 
-#include "protocol/bytes.h"
+#include "base/bytes.h"
 #include "protocol/packets.h"
 
 namespace ostrelws {

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "protocol/byte_readers.h"
+#include "base/byte_readers.h"
 
 namespace ostrelws {
 

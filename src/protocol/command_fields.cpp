@@ -6,8 +6,8 @@
 
 #include <fmt/format.h>
 
-#include "protocol/byte_readers.h"
-#include "protocol/utf8.h"
+#include "base/byte_readers.h"
+#include "base/utf8.h"
 
 namespace ostrelws {
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <variant>
 
-#include "protocol/byte_readers.h"
-#include "protocol/bytes.h"
+#include "base/byte_readers.h"
+#include "base/bytes.h"
 #include "protocol/command_table.h"
 
 namespace ostrelws {

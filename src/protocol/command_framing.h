@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <optional>
 
-#include "protocol/bytes.h"
+#include "base/bytes.h"
 #include "protocol/command_table.h"
 
 namespace ostrelws {

@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "protocol/byte_writers.h"
+#include "base/byte_writers.h"
 #include "protocol/packets.h"
 #include "protocol/vocabulary.h"
 

@@ -5,9 +5,9 @@
 
 #include <fmt/format.h>
 
-#include "protocol/byte_writers.h"
-#include "protocol/debug_log.h"
-#include "protocol/util.h"
+#include "base/byte_writers.h"
+#include "base/debug_log.h"
+#include "base/util.h"
 #include "protocol/vocabulary.h"
 
 namespace ostrelws {

@@ -2,7 +2,7 @@
 // One-line description of an outgoing packet, for the transmit log.
 #include <string>
 
-#include "protocol/bytes.h"
+#include "base/bytes.h"
 
 namespace ostrelws {
 

@@ -6,10 +6,10 @@
 #include <exception>
 #include <variant>
 
-#include "protocol/byte_readers.h"
+#include "base/byte_readers.h"
 #include "protocol/command_fields.h"
 #include "protocol/command_table.h"
-#include "protocol/utf8.h"
+#include "base/utf8.h"
 
 namespace ostrelws {
 namespace {

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "protocol/command_framing.h"
-#include "protocol/util.h"
+#include "base/util.h"
 #include "protocol/vocabulary.h"
 #include "recording/command_description.h"
 

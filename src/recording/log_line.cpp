@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "protocol/command_table.h"
-#include "protocol/util.h"
+#include "base/util.h"
 #include "recording/command_description.h"
 
 namespace ostrelws {

@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "protocol/bytes.h"
+#include "base/bytes.h"
 #include "scene/replay_timeline.h"
 
 namespace ostrelws {

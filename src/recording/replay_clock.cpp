@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "protocol/util.h"
+#include "base/util.h"
 
 namespace ostrelws {
 

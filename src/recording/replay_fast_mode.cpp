@@ -3,7 +3,7 @@
 #include <mutex>
 #include <optional>
 
-#include "protocol/debug_log.h"
+#include "base/debug_log.h"
 
 namespace ostrelws {
 

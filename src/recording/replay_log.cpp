@@ -10,8 +10,8 @@
 
 #include "parser/inflate_stream.h"
 #include "parser/stream_parser.h"
-#include "protocol/byte_readers.h"
-#include "protocol/util.h"
+#include "base/byte_readers.h"
+#include "base/util.h"
 #include "protocol/command_table.h"
 #include "protocol/vocabulary.h"
 #include "recording/command_description.h"

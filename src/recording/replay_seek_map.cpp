@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "protocol/util.h"
+#include "base/util.h"
 
 namespace ostrelws {
 

@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "protocol/debug_log.h"
+#include "base/debug_log.h"
 #include "protocol/vocabulary.h"
 #include "scene/animation_steps.h"
 #include "scene/scene.h"

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "protocol/bytes.h"
+#include "base/bytes.h"
 #include "protocol/vocabulary.h"
 
 namespace ostrelws {

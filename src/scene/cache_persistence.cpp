@@ -17,9 +17,9 @@
 
 #include <fmt/format.h>
 
-#include "protocol/byte_readers.h"
-#include "protocol/byte_writers.h"
-#include "protocol/debug_log.h"
+#include "base/byte_readers.h"
+#include "base/byte_writers.h"
+#include "base/debug_log.h"
 #include "scene/scene.h"
 
 namespace ostrelws {

@@ -1,6 +1,6 @@
 #include "scene/draw_object.h"
 
-#include "protocol/util.h"
+#include "base/util.h"
 
 namespace ostrelws {
 

@@ -29,7 +29,7 @@
 #include <utility>
 #include <vector>
 
-#include "protocol/bytes.h"
+#include "base/bytes.h"
 #include "protocol/vocabulary.h"
 #include "scene/parser_diagnostics.h"
 #include "scene/video_slot.h"

@@ -1,7 +1,7 @@
 // A text drawing of the on-screen order, for the parser's anomaly reports.
 #include <fmt/format.h>
 
-#include "protocol/utf8.h"
+#include "base/utf8.h"
 #include "scene/scene.h"
 
 namespace ostrelws {

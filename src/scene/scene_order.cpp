@@ -1,7 +1,7 @@
 // Taking objects out of the scene: out of the draw tree, with their animators.
 #include <fmt/format.h>
 
-#include "protocol/debug_log.h"
+#include "base/debug_log.h"
 #include "scene/roots.h"
 #include "scene/scene.h"
 

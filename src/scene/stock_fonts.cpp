@@ -7,7 +7,7 @@
 #include <string_view>
 #include <utility>
 
-#include "protocol/util.h"
+#include "base/util.h"
 
 namespace ostrelws {
 namespace {

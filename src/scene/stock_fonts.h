@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <map>
 
-#include "protocol/bytes.h"
+#include "base/bytes.h"
 
 namespace ostrelws {
 

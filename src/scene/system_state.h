@@ -2,7 +2,7 @@
 // What the glasses report about themselves, derived from the scene. Callers hold the scene lock.
 #include <cstdint>
 
-#include "protocol/bytes.h"
+#include "base/bytes.h"
 #include "protocol/packets.h"
 
 namespace ostrelws {

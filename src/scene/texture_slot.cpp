@@ -1,6 +1,6 @@
 #include "scene/texture_slot.h"
 
-#include "protocol/util.h"
+#include "base/util.h"
 
 namespace ostrelws {
 

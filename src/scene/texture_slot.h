@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "protocol/bytes.h"
+#include "base/bytes.h"
 
 namespace ostrelws {
 

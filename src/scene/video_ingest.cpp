@@ -11,8 +11,8 @@
 
 #include <fmt/format.h>
 
-#include "protocol/debug_log.h"
-#include "protocol/util.h"
+#include "base/debug_log.h"
+#include "base/util.h"
 #include "codecs/h264.h"
 #include "scene/scene.h"
 

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cstddef>
 
-#include "protocol/bytes.h"
+#include "base/bytes.h"
 
 namespace ostrelws {
 

@@ -5,7 +5,7 @@
 #include <numbers>
 #include <vector>
 
-#include "protocol/byte_writers.h"
+#include "base/byte_writers.h"
 
 namespace ostrelws {
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <random>
 
-#include "protocol/bytes.h"
+#include "base/bytes.h"
 
 namespace ostrelws {
 

@@ -8,9 +8,9 @@
 #include <boost/asio/detached.hpp>
 #include <fmt/format.h>
 
-#include "protocol/debug_log.h"
+#include "base/debug_log.h"
 #include "protocol/packets.h"
-#include "protocol/util.h"
+#include "base/util.h"
 #include "protocol/vocabulary.h"
 #include "sensors/eye_features.h"
 

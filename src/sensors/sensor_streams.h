@@ -8,7 +8,7 @@
 #include <boost/asio/any_io_executor.hpp>
 
 #include "device_context/device_activity.h"
-#include "protocol/clock.h"
+#include "base/clock.h"
 #include "link/connection_state.h"
 #include "link/packet_sink.h"
 #include "scene/scene.h"

@@ -3,7 +3,7 @@
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
-#include "protocol/util.h"
+#include "base/util.h"
 
 namespace ostrelws {
 

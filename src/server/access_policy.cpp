@@ -11,7 +11,7 @@
 
 #include "app/own_addresses.h"
 #include "http/authority.h"
-#include "protocol/debug_log.h"
+#include "base/debug_log.h"
 
 namespace ostrelws {
 

@@ -7,7 +7,7 @@
 
 #include "app/json_values.h"
 #include "app/settings_store.h"
-#include "protocol/debug_log.h"
+#include "base/debug_log.h"
 #include "scene/scene.h"
 
 namespace ostrelws {

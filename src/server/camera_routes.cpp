@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "http/websocket.h"
-#include "protocol/debug_log.h"
+#include "base/debug_log.h"
 #include "scene/scene.h"
 #include "server/viewer_sync.h"
 

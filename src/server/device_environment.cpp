@@ -7,7 +7,7 @@
 #include "camera/camera_device.h"
 #include "camera/camera_source.h"
 #include "camera/exposure.h"
-#include "protocol/debug_log.h"
+#include "base/debug_log.h"
 
 namespace ostrelws {
 

@@ -10,7 +10,7 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include "app/firmware_version.h"
-#include "protocol/util.h"
+#include "base/util.h"
 #include "scene/scene.h"
 #include "scene/system_state.h"
 #include "server/phone_link.h"

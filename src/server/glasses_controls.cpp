@@ -7,7 +7,7 @@
 #include "app/json_values.h"
 #include "app/settings_store.h"
 #include "protocol/packets.h"
-#include "protocol/util.h"
+#include "base/util.h"
 #include "protocol/vocabulary.h"
 #include "scene/scene.h"
 #include "scene/system_state.h"

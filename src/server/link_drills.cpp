@@ -8,8 +8,8 @@
 #include <fmt/format.h>
 
 #include "link_model/link_random.h"
-#include "protocol/debug_log.h"
-#include "protocol/util.h"
+#include "base/debug_log.h"
+#include "base/util.h"
 #include "server/phone_session.h"
 
 namespace ostrelws {

@@ -1,6 +1,6 @@
 #pragma once
 // What the phone link writes to the debug log about its own traffic.
-#include "protocol/bytes.h"
+#include "base/bytes.h"
 
 namespace ostrelws {
 

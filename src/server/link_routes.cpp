@@ -8,8 +8,8 @@
 
 #include "app/json_values.h"
 #include "link_model/link_profile.h"
-#include "protocol/debug_log.h"
-#include "protocol/util.h"
+#include "base/debug_log.h"
+#include "base/util.h"
 #include "server/link_drills.h"
 
 namespace ostrelws {

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "protocol/debug_log.h"
+#include "base/debug_log.h"
 #include "server/link_drills.h"
 #include "server/phone_session.h"
 

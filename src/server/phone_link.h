@@ -3,7 +3,7 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "http/router.h"
-#include "protocol/bytes.h"
+#include "base/bytes.h"
 #include "server/server_context.h"
 
 namespace ostrelws {

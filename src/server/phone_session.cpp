@@ -10,9 +10,9 @@
 
 #include "parser/factory_calib.h"
 #include "parser/system_commands.h"
-#include "protocol/debug_log.h"
+#include "base/debug_log.h"
 #include "protocol/packets.h"
-#include "protocol/util.h"
+#include "base/util.h"
 #include "protocol/vocabulary.h"
 #include "scene/scene.h"
 #include "scene/system_state.h"

@@ -6,8 +6,8 @@
 #include <boost/asio/detached.hpp>
 #include <fmt/format.h>
 
-#include "protocol/debug_log.h"
-#include "protocol/util.h"
+#include "base/debug_log.h"
+#include "base/util.h"
 #include "server/loop_poll.h"
 #include "server/phone_session.h"
 

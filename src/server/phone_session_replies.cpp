@@ -11,10 +11,10 @@
 #include <fmt/format.h>
 
 #include "app/settings_store.h"
-#include "http/on_worker.h"
-#include "protocol/debug_log.h"
+#include "base/on_worker.h"
+#include "base/debug_log.h"
 #include "protocol/packets.h"
-#include "protocol/util.h"
+#include "base/util.h"
 #include "protocol/vocabulary.h"
 #include "scene/scene.h"
 #include "scene/system_state.h"
@@ -104,7 +104,7 @@ awaitable<void> PhoneSession::_parse_worker() {
 
     feed_ms.clear();
     try {
-      co_await http::on_worker(ctx_.workers, [this, &waiting, &feed_ms]() { _feed_until_replies(waiting, feed_ms); });
+      co_await on_worker(ctx_.workers, [this, &waiting, &feed_ms]() { _feed_until_replies(waiting, feed_ms); });
     } catch (const std::exception& e) {
       // The message that threw has its feed time too, and is dropped with the others fed.
       _dlog(fmt::format("CRITICAL PARSER ERROR: {}\n  ({})", e.what(), typeid(e).name()));

@@ -6,9 +6,9 @@
 #include <boost/asio/as_tuple.hpp>
 #include <fmt/format.h>
 
-#include "protocol/debug_log.h"
+#include "base/debug_log.h"
 #include "protocol/packets.h"
-#include "protocol/util.h"
+#include "base/util.h"
 #include "protocol/vocabulary.h"
 #include "server/link_logging.h"
 #include "server/loop_poll.h"

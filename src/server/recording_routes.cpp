@@ -8,7 +8,7 @@
 
 #include "app/json_values.h"
 #include "app/run_command.h"
-#include "protocol/debug_log.h"
+#include "base/debug_log.h"
 #include "recording/command_logger.h"
 #include "recording/log_files.h"
 

@@ -9,8 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/json_values.h"
-#include "protocol/debug_log.h"
-#include "protocol/util.h"
+#include "base/debug_log.h"
+#include "base/util.h"
 #include "recording/log_names.h"
 #include "recording/replay_fast_mode.h"
 #include "recording/replay_path.h"

@@ -12,10 +12,10 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include "app/local_addresses.h"
-#include "http/on_worker.h"
+#include "base/on_worker.h"
 #include "http/websocket.h"
-#include "protocol/debug_log.h"
-#include "protocol/util.h"
+#include "base/debug_log.h"
+#include "base/util.h"
 #include "scene/scene.h"
 #include "server/link_routes.h"
 #include "server/phone_link.h"
@@ -171,7 +171,7 @@ void register_status_routes(http::Router& router, ServerContext& ctx) {
   router.add("GET", "/status", [&ctx](Request&) -> asio::awaitable<Response> {
     LoopFacts facts{ctx.phones.ws_phone_clients.size(), ctx.app.phone_peers.addresses()};
     const ordered_json doc =
-        co_await http::on_worker(ctx.workers, [&ctx, &facts]() { return status_document(ctx, facts); });
+        co_await on_worker(ctx.workers, [&ctx, &facts]() { return status_document(ctx, facts); });
     co_return Response::json_in_order(doc);
   });
 

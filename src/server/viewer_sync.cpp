@@ -8,7 +8,7 @@
 
 #include "app/json_values.h"
 #include "http/websocket.h"
-#include "protocol/debug_log.h"
+#include "base/debug_log.h"
 #include "protocol/viewer_sync_message.h"
 #include "server/glasses_controls.h"
 

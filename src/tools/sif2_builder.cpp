@@ -6,7 +6,7 @@
 #include <array>
 #include <stdexcept>
 
-#include "protocol/byte_writers.h"
+#include "base/byte_writers.h"
 #include "tools/sif2_pack.h"
 #include "tools/sif2_rle.h"
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "protocol/bytes.h"
+#include "base/bytes.h"
 #include "tools/code_ranges.h"
 #include "tools/glyph_raster.h"
 

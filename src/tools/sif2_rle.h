@@ -2,7 +2,7 @@
 // Run-length encoding of a glyph's packed rows as SIF2 stores it: a tag with bit 7 set
 // repeats the next byte (tag & 0x7F) + 1 times; any other tag copies the next tag + 1
 // bytes as they are.
-#include "protocol/bytes.h"
+#include "base/bytes.h"
 
 namespace ostrelws {
 

@@ -15,7 +15,7 @@
 #include "codecs/font_table.h"
 #include "codecs/png_codec.h"
 #include "codecs/sif2_font.h"
-#include "protocol/debug_log.h"
+#include "base/debug_log.h"
 #include "scene/cache_persistence.h"
 
 namespace ostrelws {

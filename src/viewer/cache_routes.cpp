@@ -10,8 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/run_command.h"
-#include "protocol/debug_log.h"
-#include "protocol/util.h"
+#include "base/debug_log.h"
+#include "base/util.h"
 #include "scene/cache_persistence.h"
 #include "viewer/cache_preview.h"
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <system_error>
 
-#include "protocol/util.h"
+#include "base/util.h"
 
 namespace ostrelws {
 

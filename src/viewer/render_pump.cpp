@@ -12,7 +12,7 @@
 #include <fmt/format.h>
 
 #include "parser/stream_parser.h"
-#include "protocol/debug_log.h"
+#include "base/debug_log.h"
 
 namespace ostrelws {
 

@@ -7,7 +7,7 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
-#include "protocol/util.h"
+#include "base/util.h"
 
 namespace ostrelws {
 

@@ -10,8 +10,8 @@
 #include <fmt/format.h>
 
 #include "app/local_addresses.h"
-#include "protocol/debug_log.h"
-#include "protocol/util.h"
+#include "base/debug_log.h"
+#include "base/util.h"
 #include "viewer/snapshot_copy.h"
 #include "viewer/snapshot_document.h"
 #include "viewer/snapshot_fallback.h"

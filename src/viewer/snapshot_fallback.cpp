@@ -3,7 +3,7 @@
 #include <mutex>
 #include <string>
 
-#include "protocol/util.h"
+#include "base/util.h"
 #include "protocol/vocabulary.h"
 #include "viewer/snapshot_status.h"
 

@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "protocol/debug_log.h"
+#include "base/debug_log.h"
 #include "scene/video_ingest.h"
 
 namespace ostrelws {

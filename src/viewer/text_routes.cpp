@@ -11,8 +11,8 @@
 #include <fmt/format.h>
 
 #include "codecs/text_rasteriser.h"
-#include "http/on_worker.h"
-#include "protocol/util.h"
+#include "base/on_worker.h"
+#include "base/util.h"
 
 namespace ostrelws {
 namespace {
@@ -122,7 +122,7 @@ asio::awaitable<Response> serve_text(AppState& app, TextRendering& rendering, Re
   if (!query) co_return Response::detail("Invalid query parameter", 422);
   if (query->text.empty()) co_return empty_not_found();
   const TextQuery& q = *query;
-  const FontCopy font = co_await http::on_worker(rendering.pool, [&app, &q]() { return copy_font(app.scene, q.font_slot); });
+  const FontCopy font = co_await on_worker(rendering.pool, [&app, &q]() { return copy_font(app.scene, q.font_slot); });
   const std::string etag = text_etag(q, font.digest);
   if (const auto inm = request.headers.find("if-none-match"); inm != request.headers.end() && inm->second == etag) {
     Response not_modified = Response::bytes("", "image/png", 304);
@@ -134,7 +134,7 @@ asio::awaitable<Response> serve_text(AppState& app, TextRendering& rendering, Re
   RenderedText rendered;
   {
     const auto place = co_await rendering.gate.acquire();
-    rendered = co_await http::on_worker(rendering.pool, [&font, &q]() {
+    rendered = co_await on_worker(rendering.pool, [&font, &q]() {
       return render_text_png(font.bytes, q.text, static_cast<double>(q.scale_milli) / 1000.0,
                              static_cast<int>(q.alignment & 0xFF), q.colour);
     });

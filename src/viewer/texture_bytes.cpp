@@ -7,7 +7,7 @@
 
 #include "codecs/packed_png.h"
 #include "codecs/png_codec.h"
-#include "protocol/util.h"
+#include "base/util.h"
 
 namespace ostrelws {
 namespace {

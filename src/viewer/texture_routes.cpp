@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "protocol/util.h"
+#include "base/util.h"
 #include "viewer/texture_bytes.h"
 #include "viewer/texture_memo.h"
 #include "viewer/video_frames.h"

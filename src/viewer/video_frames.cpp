@@ -11,8 +11,8 @@
 #include "codecs/h264.h"
 #include "codecs/h264_decoder.h"
 #include "codecs/video_decoders.h"
-#include "protocol/debug_log.h"
-#include "protocol/util.h"
+#include "base/debug_log.h"
+#include "base/util.h"
 #include "scene/scene.h"
 #include "scene/video_ingest.h"
 

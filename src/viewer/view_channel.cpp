@@ -14,9 +14,9 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <fmt/format.h>
 
-#include "http/on_worker.h"
+#include "base/on_worker.h"
 #include "http/websocket.h"
-#include "protocol/debug_log.h"
+#include "base/debug_log.h"
 #include "viewer/scene_clock.h"
 #include "viewer/snapshot.h"
 #include "viewer/snapshot_fallback.h"
@@ -78,7 +78,7 @@ asio::awaitable<void> view_loop(AppState& app, asio::thread_pool& workers, std::
     seeking = advance_clock_and_check_seeking(app, seeking);
     // A frame the page is still taking in is dropped.
     if (!page->sending) {
-      auto text = std::make_shared<std::string>(co_await http::on_worker(workers, [&app, &origin, seeking]() {
+      auto text = std::make_shared<std::string>(co_await on_worker(workers, [&app, &origin, seeking]() {
         if (seeking) return _snapshot_to_json_text(_seeking_snapshot(app));
         const Snapshot document = _scene_snapshot(app, origin.host, origin.port);
         return _snapshot_to_json_text(*document);

@@ -2,7 +2,7 @@
 // the opcode, the rest the command as the parser hands it over (opcode byte included).
 #include <cstdint>
 
-#include "protocol/bytes.h"
+#include "base/bytes.h"
 #include "quiet_stdout.h"
 #include "recording/command_description.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol/debug_log.h"
+#include "base/debug_log.h"
 
 namespace ostrelws::test {
 

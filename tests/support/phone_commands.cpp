@@ -6,7 +6,7 @@
 
 #include <zlib.h>
 
-#include "protocol/byte_writers.h"
+#include "base/byte_writers.h"
 #include "protocol/vocabulary.h"
 
 namespace ostrelws::phone {

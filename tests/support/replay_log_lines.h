@@ -7,8 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "protocol/bytes.h"
-#include "protocol/util.h"
+#include "base/bytes.h"
+#include "base/util.h"
 #include "recording/replay_log.h"
 
 namespace ostrelws::test {

@@ -8,7 +8,7 @@
 
 #include "app/command_line.h"
 #include "device_context/echo_mode.h"
-#include "protocol/debug_log.h"
+#include "base/debug_log.h"
 
 namespace ostrelws {
 namespace {

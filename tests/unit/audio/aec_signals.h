@@ -4,7 +4,7 @@
 #include <span>
 #include <vector>
 
-#include "protocol/bytes.h"
+#include "base/bytes.h"
 
 namespace ostrelws::test {
 

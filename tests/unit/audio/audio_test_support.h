@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "log_capture.h"
-#include "protocol/bytes.h"
+#include "base/bytes.h"
 
 namespace ostrelws::test {
 

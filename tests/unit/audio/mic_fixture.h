@@ -19,7 +19,7 @@
 #include "audio/speaker_player.h"
 #include "link/connection_state.h"
 #include "link/packet_sink.h"
-#include "protocol/util.h"
+#include "base/util.h"
 #include "protocol/vocabulary.h"
 
 namespace ostrelws::test {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fixtures/four_slice_gop5.h"
-#include "protocol/util.h"
+#include "base/util.h"
 #include "codecs/h264.h"
 
 namespace ostrelws {

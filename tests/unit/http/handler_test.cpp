@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "http/on_worker.h"
+#include "base/on_worker.h"
 #include "http/router.h"
 #include "test_client.h"
 #include "test_server.h"

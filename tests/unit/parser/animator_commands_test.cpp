@@ -8,7 +8,7 @@
 #include "log_capture.h"
 #include "parser/stream_parser.h"
 #include "phone_commands.h"
-#include "protocol/debug_log.h"
+#include "base/debug_log.h"
 #include "protocol/vocabulary.h"
 #include "scene/scene.h"
 

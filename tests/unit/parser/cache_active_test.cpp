@@ -8,9 +8,9 @@
 #include "temp_cwd.h"
 #include "parser/stream_parser.h"
 #include "phone_commands.h"
-#include "protocol/byte_writers.h"
+#include "base/byte_writers.h"
 #include "protocol/packets.h"
-#include "protocol/util.h"
+#include "base/util.h"
 #include "protocol/vocabulary.h"
 #include "scene/scene.h"
 

@@ -15,7 +15,7 @@
 #include "parser/stream_parser.h"
 #include "parser/system_commands.h"
 #include "phone_commands.h"
-#include "protocol/byte_writers.h"
+#include "base/byte_writers.h"
 #include "protocol/packets.h"
 #include "protocol/vocabulary.h"
 #include "scene/scene.h"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "protocol/byte_writers.h"
+#include "base/byte_writers.h"
 
 namespace ostrelws {
 namespace {

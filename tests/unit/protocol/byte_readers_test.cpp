@@ -1,4 +1,4 @@
-#include "protocol/byte_readers.h"
+#include "base/byte_readers.h"
 
 #include <cstdint>
 #include <functional>

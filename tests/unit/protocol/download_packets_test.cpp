@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "protocol/byte_readers.h"
+#include "base/byte_readers.h"
 #include "protocol/packets.h"
 #include "protocol/vocabulary.h"
 

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "protocol/debug_log.h"
-#include "protocol/util.h"
+#include "base/debug_log.h"
+#include "base/util.h"
 #include "protocol/vocabulary.h"
 
 namespace ostrelws {

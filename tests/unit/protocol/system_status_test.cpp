@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "protocol/byte_readers.h"
+#include "base/byte_readers.h"
 #include "protocol/packets.h"
-#include "protocol/util.h"
+#include "base/util.h"
 
 namespace ostrelws {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "parser/stream_parser.h"
 #include "phone_commands.h"
-#include "protocol/util.h"
+#include "base/util.h"
 #include "protocol/vocabulary.h"
 #include "recording/replay_log.h"
 #include "log_capture.h"

@@ -10,7 +10,7 @@
 #include "phone_commands.h"
 #include "protocol/command_framing.h"
 #include "protocol/command_table.h"
-#include "protocol/util.h"
+#include "base/util.h"
 #include "protocol/vocabulary.h"
 #include "recording/log_line.h"
 #include "replay_log_lines.h"

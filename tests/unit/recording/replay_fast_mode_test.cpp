@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "protocol/debug_log.h"
+#include "base/debug_log.h"
 
 namespace ostrelws {
 namespace {

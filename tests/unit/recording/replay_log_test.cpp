@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "phone_commands.h"
-#include "protocol/util.h"
+#include "base/util.h"
 #include "replay_log_lines.h"
 
 namespace ostrelws {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol/debug_log.h"
+#include "base/debug_log.h"
 #include "scene/scene.h"
 #include "scene_test_util.h"
 

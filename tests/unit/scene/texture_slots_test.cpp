@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "protocol/util.h"
+#include "base/util.h"
 #include "scene/texture_slot.h"
 
 namespace ostrelws {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "fixtures/four_slice_gop5.h"
-#include "protocol/debug_log.h"
-#include "protocol/util.h"
+#include "base/debug_log.h"
+#include "base/util.h"
 #include "codecs/h264.h"
 #include "scene/scene.h"
 #include "scene/video_ingest.h"

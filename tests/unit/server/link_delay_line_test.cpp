@@ -10,7 +10,7 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <gtest/gtest.h>
 
-#include "protocol/util.h"
+#include "base/util.h"
 #include "server/link_delay_line.h"
 
 namespace ostrelws {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "codecs/sif2_font.h"
-#include "protocol/byte_writers.h"
+#include "base/byte_writers.h"
 #include "test_fonts.h"
 
 namespace ostrelws {

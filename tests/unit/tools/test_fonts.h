@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "protocol/bytes.h"
+#include "base/bytes.h"
 
 namespace ostrelws::test {
 

@@ -8,7 +8,7 @@
 #include "clip_fixture.h"
 #include "codecs/h264.h"
 #include "codecs/video_decoders.h"
-#include "protocol/util.h"
+#include "base/util.h"
 #include "scene/scene.h"
 #include "viewer/video_frames.h"
 

@@ -1,8 +1,8 @@
-#include "protocol/byte_readers.h"
+#include "base/byte_readers.h"
 
 #include <array>
 
-#include "protocol/util.h"
+#include "base/util.h"
 
 namespace ostrelws {
 

@@ -10,7 +10,7 @@
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
-namespace ostrelws::http {
+namespace ostrelws {
 
 // g++ 12 destroys the copied work twice once the spawned coroutine ends, so the work may
 // only hold references and trivially destructible values; callers keep their data in their
@@ -23,4 +23,4 @@ boost::asio::awaitable<std::invoke_result_t<F>> on_worker(boost::asio::thread_po
       pool, [fn]() mutable -> boost::asio::awaitable<Result> { co_return fn(); }, boost::asio::use_awaitable);
 }
 
-}  // namespace ostrelws::http
+}  // namespace ostrelws

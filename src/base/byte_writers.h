@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "protocol/bytes.h"
+#include "base/bytes.h"
 
 namespace ostrelws {
 

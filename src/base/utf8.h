@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "protocol/bytes.h"
+#include "base/bytes.h"
 
 namespace ostrelws {
 

@@ -1,4 +1,4 @@
-#include "protocol/util.h"
+#include "base/util.h"
 
 #include <algorithm>
 #include <array>

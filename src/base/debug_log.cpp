@@ -1,4 +1,4 @@
-#include "protocol/debug_log.h"
+#include "base/debug_log.h"
 
 #include <chrono>
 #include <cstdio>

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "protocol/bytes.h"
+#include "base/bytes.h"
 
 namespace ostrelws {
 

@@ -1,6 +1,6 @@
-#include "protocol/clock.h"
+#include "base/clock.h"
 
-#include "protocol/util.h"
+#include "base/util.h"
 
 namespace ostrelws {
 
