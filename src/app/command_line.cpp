@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
@@ -97,6 +98,8 @@ std::variant<CommandLine, int> parse_command_line(int argc, const char* const* a
     return app.exit(e);
   }
   if (open_browser_option->count() > 0) out.open_browser = open_browser;
+  const char* vid_log = std::getenv("GLASSES_SIM_VID_LOG");
+  out.vid_logs = vid_log != nullptr && std::string_view(vid_log) != "" && std::string_view(vid_log) != "0";
   if (playback_option->count() > 0) out.playback = playback;
   return out;
 }
@@ -128,6 +131,7 @@ void apply_log_switches(const CommandLine& command_line) {
   switches.LOG_ANIMATION_STEP = command_line.log_animation_step;
   switches.LOG_DRAW = command_line.log_draw;
   switches.LOG_TX = command_line.tx_logs;
+  switches.LOG_VID = command_line.vid_logs;
 }
 
 std::string browser_url(std::string_view host, int port) {

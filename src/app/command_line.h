@@ -26,6 +26,8 @@ struct CommandLine {
   bool log_animation_step = false;
   bool log_draw = false;
   bool tx_logs = false;
+  // GLASSES_SIM_VID_LOG set to anything but empty or "0": the video slots' "vid_h264_strm" lines.
+  bool vid_logs = false;
   bool aec = false;
   bool half_duplex = false;
   bool release = false;

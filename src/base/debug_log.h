@@ -18,6 +18,7 @@ struct LogSwitches {
   std::atomic<bool> LOG_ANIMATION_STEP{false};
   std::atomic<bool> LOG_DRAW{false};
   std::atomic<bool> LOG_TX{false};
+  std::atomic<bool> LOG_VID{false};  // the "vid_h264_strm" lines of the video slots
 };
 
 // Process-wide switches; set once at start (the replay's fast mode flips LOG_CMDS).

@@ -1,7 +1,6 @@
 #include "scene/video_ingest.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <exception>
 #include <optional>
 #include <string>
@@ -141,11 +140,6 @@ void ingest_steps(Scene& scene, int slot, int video_flags, ByteView payload,
   }
 }
 
-bool env_enables_video_log() {
-  const char* value = std::getenv("GLASSES_SIM_VID_LOG");
-  return value != nullptr && std::string_view(value) != "" && std::string_view(value) != "0";
-}
-
 }  // namespace
 
 VideoDecoderWork ingest_video_chunk(Scene& scene, int slot, int video_flags, ByteView payload) {
@@ -159,9 +153,6 @@ VideoDecoderWork ingest_video_chunk(Scene& scene, int slot, int video_flags, Byt
   return work;
 }
 
-std::atomic<bool>& video_log_switch() {
-  static std::atomic<bool> on{env_enables_video_log()};
-  return on;
-}
+std::atomic<bool>& video_log_switch() { return log_switches().LOG_VID; }
 
 }  // namespace ostrelws

@@ -38,8 +38,7 @@ struct VideoDecoderWork {
 // the work decided up to that point is returned.
 VideoDecoderWork ingest_video_chunk(Scene& scene, int slot, int video_flags, ByteView payload);
 
-// Whether "vid_h264_strm" lines reach the debug log; starts from GLASSES_SIM_VID_LOG
-// (set to anything but empty or "0").
+// Whether "vid_h264_strm" lines reach the debug log (the LOG_VID switch).
 std::atomic<bool>& video_log_switch();
 
 }  // namespace ostrelws

@@ -134,6 +134,17 @@ TEST(ParseCommandLine, EachLogOptionSetsItsOneSwitch) {
   for (auto field : all) EXPECT_FALSE(log_switches().*field);
 }
 
+TEST(ParseCommandLine, VideoLinesFromTheEnvironment) {
+  for (const auto& [value, on] : std::vector<std::pair<const char*, bool>>{{"1", true}, {"yes", true}, {"0", false}, {"", false}}) {
+    setenv("GLASSES_SIM_VID_LOG", value, 1);
+    apply_log_switches(parsed({}));
+    EXPECT_EQ(log_switches().LOG_VID, on) << '"' << value << '"';
+  }
+  unsetenv("GLASSES_SIM_VID_LOG");
+  apply_log_switches(parsed({}));
+  EXPECT_FALSE(log_switches().LOG_VID);
+}
+
 TEST(ParseCommandLine, BadInputEndsWithCliExitCode) {
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {"--port", "abc"}, {"--port", "70000"}, {"--gui"}, {"--speed", "fast"}, {"--bogus"}, {"extra"},
