@@ -22,8 +22,9 @@
 #include <nlohmann/json.hpp>
 
 #include "app/link_activity.h"
-#include "device_context/device_context.h"
 #include "base/bytes.h"
+#include "codecs/video_decoders.h"
+#include "device_context/device_context.h"
 #include "recording/command_logger.h"
 #include "recording/render_queue.h"
 #include "recording/replay_manager.h"
@@ -100,6 +101,9 @@ struct AppState {
   AppState& operator=(const AppState&) = delete;
 
   Scene scene;
+  // The video slots' decoders, fed by the parsers and read by the texture and the scene
+  // document; after the scene, so the replay's parser (below) goes before them.
+  VideoDecoders video_decoders;
   CommandLogger command_logger;
   PhonePeers phone_peers;
   ViewerState viewer;

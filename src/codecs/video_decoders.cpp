@@ -54,7 +54,7 @@ struct VideoDecoders::Slot {
   }
 };
 
-VideoDecoders::VideoDecoders() : thread_([this] { run(); }) {}
+VideoDecoders::VideoDecoders() = default;
 
 VideoDecoders::~VideoDecoders() {
   {
@@ -63,27 +63,24 @@ VideoDecoders::~VideoDecoders() {
     queue_.clear();
   }
   queue_changed_.notify_all();
-  thread_.join();
+  if (thread_.joinable()) thread_.join();
 }
 
-void VideoDecoders::restart(int slot) {
+void VideoDecoders::enqueue(Job job) {
   std::lock_guard lock(queue_mutex_);
-  queue_.push_back({Job::RESTART, slot, {}});
+  if (closing_) return;
+  if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+  queue_.push_back(std::move(job));
   queue_changed_.notify_all();
 }
+
+void VideoDecoders::restart(int slot) { enqueue({Job::RESTART, slot, {}}); }
 
 void VideoDecoders::feed(int slot, ByteView data) {
-  if (data.empty()) return;
-  std::lock_guard lock(queue_mutex_);
-  queue_.push_back({Job::FEED, slot, Bytes(data.begin(), data.end())});
-  queue_changed_.notify_all();
+  if (!data.empty()) enqueue({Job::FEED, slot, Bytes(data.begin(), data.end())});
 }
 
-void VideoDecoders::stop(int slot) {
-  std::lock_guard lock(queue_mutex_);
-  queue_.push_back({Job::STOP, slot, {}});
-  queue_changed_.notify_all();
-}
+void VideoDecoders::stop(int slot) { enqueue({Job::STOP, slot, {}}); }
 
 void VideoDecoders::wait_idle() {
   std::unique_lock lock(queue_mutex_);
@@ -171,7 +168,7 @@ SlotPng VideoDecoders::latest_png(int slot_number) {
   return {std::move(png), frame};
 }
 
-std::map<int, VideoSlotStats> VideoDecoders::stats() {
+std::map<int, VideoSlotStats> VideoDecoders::stats() const {
   std::map<int, std::shared_ptr<Slot>> slots;
   {
     std::lock_guard lock(slots_mutex_);
@@ -196,22 +193,12 @@ std::map<int, VideoSlotStats> VideoDecoders::stats() {
   return out;
 }
 
-VideoDecoders& video_decoders() {
-  static VideoDecoders decoders;
-  return decoders;
-}
-
 namespace video_decoder {
 
 bool available() {
   static const bool found = h264_decoding_available();
   return found;
 }
-
-void restart(int slot) { video_decoders().restart(slot); }
-void feed(int slot, ByteView data) { video_decoders().feed(slot, data); }
-void stop(int slot) { video_decoders().stop(slot); }
-SlotPng latest_png(int slot) { return video_decoders().latest_png(slot); }
 
 }  // namespace video_decoder
 

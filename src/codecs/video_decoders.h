@@ -30,6 +30,8 @@ struct VideoSlotStats {
 
 class VideoDecoders {
  public:
+  // The decode thread starts with the first payload: a simulator that is never sent a
+  // video keeps none.
   VideoDecoders();
   ~VideoDecoders();  // drops what is still queued and joins the decode thread
   VideoDecoders(const VideoDecoders&) = delete;
@@ -43,7 +45,7 @@ class VideoDecoders {
   // The newest picture as PNG, encoded at most once per picture; (empty, 0) without a
   // decoder. Callable from any thread.
   SlotPng latest_png(int slot);
-  std::map<int, VideoSlotStats> stats();
+  std::map<int, VideoSlotStats> stats() const;
   // Returns once everything queued so far has been decoded.
   void wait_idle();
 
@@ -52,11 +54,12 @@ class VideoDecoders {
   struct Job;
 
   void run();
+  void enqueue(Job job);
   void apply(Job& job);
   void start_slot(int slot);
   std::shared_ptr<Slot> find(int slot);
 
-  std::mutex slots_mutex_;
+  mutable std::mutex slots_mutex_;
   std::map<int, std::shared_ptr<Slot>> slots_;
 
   std::mutex queue_mutex_;
@@ -67,17 +70,9 @@ class VideoDecoders {
   std::thread thread_;
 };
 
-// The process's decoders, started on first use.
-VideoDecoders& video_decoders();
-
-// The module operations on the process's decoders.
 namespace video_decoder {
 // Whether pictures can be decoded at all; without it slots get no decoder.
 bool available();
-void restart(int slot);
-void feed(int slot, ByteView data);
-void stop(int slot);
-SlotPng latest_png(int slot);
 }  // namespace video_decoder
 
 }  // namespace ostrelws

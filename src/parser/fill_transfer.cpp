@@ -30,10 +30,11 @@ namespace ostrelws {
 namespace {
 
 // Queued for the decode thread in the stream's order; the parser never waits for pictures.
-void hand_to_decoder(const VideoDecoderWork& work) {
-  if (work.restart) video_decoder::restart(work.slot);
-  if (!work.feed.empty()) video_decoder::feed(work.slot, work.feed);
-  if (work.stop) video_decoder::stop(work.slot);
+void hand_to_decoder(VideoDecoders* decoders, const VideoDecoderWork& work) {
+  if (!decoders) return;
+  if (work.restart) decoders->restart(work.slot);
+  if (!work.feed.empty()) decoders->feed(work.slot, work.feed);
+  if (work.stop) decoders->stop(work.slot);
 }
 
 constexpr int LAST_CHUNK = 0x8000;
@@ -145,7 +146,7 @@ void complete_pending_activations(Scene& scene, int typ, const Bytes& payload) {
 
 // A completed UPLOAD_CACHE or HANDSHAKE payload (at least its CRC long). Throws when
 // writing it to disk fails; what was stored in memory by then stays.
-void store(Scene& scene, int op, int slot, int typ, const Bytes& payload, bool persist) {
+void store(Scene& scene, int op, int slot, int typ, const Bytes& payload, bool persist, double now) {
   const uint32_t crc = _extract_crc(payload);
   const ByteView content = ByteView(payload).first(payload.size() - CRC_BYTES);
   if (op == OUT_OPCODE_UPLOAD_CACHE && typ == 0) typ = classify(content);
@@ -170,7 +171,7 @@ void store(Scene& scene, int op, int slot, int typ, const Bytes& payload, bool p
   }
 
   if (op == OUT_OPCODE_UPLOAD_CACHE && !np && persist) save_cache(scene, slot, typ);
-  finish_upload_progress(scene, typ, slot, payload.size(), wall_time_s());
+  finish_upload_progress(scene, typ, slot, payload.size(), now);
   if (np) complete_pending_activations(scene, typ, payload);
   if (auto label = font_label(payload)) scene.fonts.labels[slot] = std::move(*label);
 }
@@ -187,7 +188,7 @@ void handle_fill_transfer(StreamParser& parser, ByteView command, bool send_ack)
   const int typ = (flags >> 8) & 0xFF;
 
   if (is_ota(op)) count_ota_bytes(parser, *chunk);
-  if (op == OUT_OPCODE_UPLOAD_CACHE) track_upload_progress(scene, typ, slot, *chunk, wall_time_s());
+  if (op == OUT_OPCODE_UPLOAD_CACHE) track_upload_progress(scene, typ, slot, *chunk, parser.clock().wall_s());
   const auto payload = parser.fill.push(op, flags, chunk->idx_field, command.subspan(chunk->header_len));
   if (!payload) return;
 
@@ -198,10 +199,10 @@ void handle_fill_transfer(StreamParser& parser, ByteView command, bool send_ack)
   } else if (payload->size() < CRC_BYTES) {
     result = ERROR_BAD_PARAM;
   } else if (op == OUT_OPCODE_UPLOAD_VIDEO) {
-    hand_to_decoder(ingest_video_chunk(scene, flags & 0xFF, flags >> 8, *payload));
+    hand_to_decoder(parser.video_decoders(), ingest_video_chunk(scene, flags & 0xFF, flags >> 8, *payload));
   } else {
     try {
-      store(scene, op, slot, typ, *payload, persisting(scene, send_ack));
+      store(scene, op, slot, typ, *payload, persisting(scene, send_ack), parser.clock().wall_s());
     } catch (const std::exception& e) {
       _dlog(fmt::format("ERROR: Failed to store resource for op=0x{:02X} flags=0x{:04X}: {} - sending NACK", op, flags,
                         e.what()));

@@ -44,8 +44,9 @@ void PendingBytes::compact() {
   head = 0;
 }
 
-StreamParser::StreamParser(Scene& scene, CommandLogSink* command_logger, const Clock& clock)
-    : scene(scene), command_logger_(command_logger), clock_(clock) {}
+StreamParser::StreamParser(Scene& scene, CommandLogSink* command_logger, const Clock& clock,
+                           VideoDecoders* video_decoders)
+    : scene(scene), command_logger_(command_logger), clock_(clock), video_decoders_(video_decoders) {}
 
 StreamParser::~StreamParser() = default;
 

@@ -22,6 +22,7 @@ namespace ostrelws {
 class Scene;
 struct DrawObject;
 class InflateStream;
+class VideoDecoders;
 
 // Bytes received but not yet consumed. Consuming advances a read position, so a drain of
 // thousands of commands never shifts the buffer per command.
@@ -66,8 +67,10 @@ class StreamParser {
   static constexpr int ZLIB_MAX_NESTING = 8;
 
   // `clock` stamps what the commands create (animators, uploads, the last command's time);
-  // it must outlive the parser.
-  explicit StreamParser(Scene& scene, CommandLogSink* command_logger = nullptr, const Clock& clock = system_clock());
+  // `video_decoders` decode the video slots' streams (none: the streams are kept, not
+  // decoded). Both must outlive the parser.
+  explicit StreamParser(Scene& scene, CommandLogSink* command_logger = nullptr, const Clock& clock = system_clock(),
+                        VideoDecoders* video_decoders = nullptr);
   ~StreamParser();
   StreamParser(const StreamParser&) = delete;
   StreamParser& operator=(const StreamParser&) = delete;
@@ -92,6 +95,7 @@ class StreamParser {
   DrawObject* _get_existing_obj_for_update(int obj_id, std::string_view op_name);
 
   const Clock& clock() const { return clock_; }
+  VideoDecoders* video_decoders() const { return video_decoders_; }
 
   Scene& scene;
   PendingBytes buf;
@@ -122,6 +126,7 @@ class StreamParser {
 
   CommandLogSink* command_logger_;
   const Clock& clock_;
+  VideoDecoders* video_decoders_;
   std::unique_ptr<InflateStream> z_state;
   int zlib_depth_ = 0;  // compressed blocks being drained, one inside the other
 };

@@ -50,7 +50,7 @@ PhoneSession::PhoneSession(ServerContext& ctx, std::shared_ptr<http::WebSocket> 
       session_id_(session_id),
       send_lock_(ctx.loop),
       parse_queue_(ctx.loop, PARSE_QUEUE_CAPACITY),
-      parser_(ctx.app.scene, &ctx.app.command_logger),
+      parser_(ctx.app.scene, &ctx.app.command_logger, system_clock(), &ctx.app.video_decoders),
       devices_(ctx.app.device_context(), *this, *this, ctx.loop, ctx.workers),
       to_glasses_line_(ctx.loop, LINK_LINE_MAX_BYTES),
       to_phone_line_(ctx.loop, LINK_LINE_MAX_BYTES),

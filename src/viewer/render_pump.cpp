@@ -20,13 +20,17 @@ namespace asio = boost::asio;
 
 namespace {
 
+std::unique_ptr<StreamParser> playback_parser(AppState& app) {
+  return std::make_unique<StreamParser>(app.scene, nullptr, system_clock(), &app.video_decoders);
+}
+
 void apply_batch(AppState& app, RenderBatch& batch) {
   const auto started = std::chrono::steady_clock::now();
   Bytes joined;
   for (const Bytes& command : batch.commands) joined.insert(joined.end(), command.begin(), command.end());
   {
     std::lock_guard lock(app.scene.lock);
-    if (!app.replay.playback_parser) app.replay.playback_parser = std::make_unique<StreamParser>(app.scene);
+    if (!app.replay.playback_parser) app.replay.playback_parser = playback_parser(app);
     if (!joined.empty()) {
       app.replay.playback_parser->replay_feed(ByteView(joined));
     } else {
@@ -54,7 +58,7 @@ void apply_render_item(AppState& app, RenderItem& item) {
   }
   app.scene.reset();
   app.replay.playback_index = -1;
-  app.replay.playback_parser = std::make_unique<StreamParser>(app.scene);
+  app.replay.playback_parser = playback_parser(app);
 }
 
 asio::awaitable<void> run_render_pump(AppState& app) {

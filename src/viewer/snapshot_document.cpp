@@ -100,7 +100,7 @@ SnapshotJson build_document(const AppState& app, SceneCopy copy, const DocumentI
   put(doc, "fonts", std::move(panels.fonts));
   put(doc, "animators", animators_list(copy.animators));
   put(doc, "uploads", std::move(panels.uploads));
-  put(doc, "videos", videos_list(video_decoders().stats()));
+  put(doc, "videos", videos_list(app.video_decoders.stats()));
   put(doc, "cacheMax", MAX_CACHE_SIZE);
   put(doc, "vp_matrix", projection.vp_matrix);
   put(doc, "sim_quat", copy.sim_quat);

@@ -80,8 +80,9 @@ FallbackInput take_fallback_input(Scene& scene, int slot, bool have_previous) {
 
 }  // namespace
 
-TextureBody video_frame_bytes(Scene& scene, int slot, const std::optional<std::string>& previous) {
-  SlotPng newest = video_decoder::latest_png(slot);
+TextureBody video_frame_bytes(VideoDecoders& decoders, Scene& scene, int slot,
+                              const std::optional<std::string>& previous) {
+  SlotPng newest = decoders.latest_png(slot);
   if (!newest.png.empty()) {
     store_picture(scene, slot, newest.png);
     return {std::move(newest.png), "image/png"};

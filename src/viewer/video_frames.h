@@ -11,6 +11,7 @@
 namespace ostrelws {
 
 class Scene;
+class VideoDecoders;
 
 // A fresh decode runs at most this often per slot, over at most this much stream.
 inline constexpr int64_t VIDEO_FALLBACK_INTERVAL_MS = 140;
@@ -18,6 +19,7 @@ inline constexpr std::size_t VIDEO_FALLBACK_MAX_BYTES = 550'000;
 
 // `previous`: the slot's last decoded PNG as copied with the texture. Never waits for
 // another request's decode: meanwhile the previous picture (or nothing) is answered.
-TextureBody video_frame_bytes(Scene& scene, int slot, const std::optional<std::string>& previous);
+TextureBody video_frame_bytes(VideoDecoders& decoders, Scene& scene, int slot,
+                              const std::optional<std::string>& previous);
 
 }  // namespace ostrelws

@@ -41,9 +41,10 @@ TEST(VideoFrames, WithoutADecoderTheNewestWholePictureIsDecodedAfresh) {
   SKIP_WITHOUT_FFMPEG();
   const auto& clip = shared_clip();
   Scene scene;
+  VideoDecoders decoders;
   const int slot = 50;
   stream_into(scene, slot, 21);  // pictures 0..20 whole, 21 begun
-  const TextureBody body = video_frame_bytes(scene, slot, std::nullopt);
+  const TextureBody body = video_frame_bytes(decoders, scene, slot, std::nullopt);
   EXPECT_EQ(body.media_type, "image/png");
   EXPECT_LT(test::mean_abs_diff(test::png_as_rgb(body.body), clip.rgb_frames[20]), 2.0);
   ASSERT_TRUE(scene.video_slots[slot].decoded_png.has_value());
@@ -55,40 +56,43 @@ TEST(VideoFrames, AFreshDecodeWaitsOutItsIntervalWhenThereIsAPreviousPicture) {
   SKIP_WITHOUT_FFMPEG();
   const auto& clip = shared_clip();
   Scene scene;
+  VideoDecoders decoders;
   const int slot = 51;
   stream_into(scene, slot, 21);
   scene.video_slots[slot].http_decode_last_ms = now_ms() - VIDEO_FALLBACK_INTERVAL_MS / 2;
-  EXPECT_EQ(video_frame_bytes(scene, slot, std::string("previous")).body, "previous");
+  EXPECT_EQ(video_frame_bytes(decoders, scene, slot, std::string("previous")).body, "previous");
   // Without a previous picture the interval does not hold it back.
-  EXPECT_LT(test::mean_abs_diff(test::png_as_rgb(video_frame_bytes(scene, slot, std::nullopt).body), clip.rgb_frames[20]), 2.0);
+  EXPECT_LT(test::mean_abs_diff(test::png_as_rgb(video_frame_bytes(decoders, scene, slot, std::nullopt).body), clip.rgb_frames[20]), 2.0);
   scene.video_slots[slot].http_decode_last_ms = now_ms() - 2 * VIDEO_FALLBACK_INTERVAL_MS;
-  EXPECT_NE(video_frame_bytes(scene, slot, std::string("previous")).body, "previous");
+  EXPECT_NE(video_frame_bytes(decoders, scene, slot, std::string("previous")).body, "previous");
 }
 
 TEST(VideoFrames, ASingleBegunPictureShowsNothingOrThePreviousOne) {
   SKIP_WITHOUT_FFMPEG();
   Scene scene;
+  VideoDecoders decoders;
   const int slot = 52;
   stream_into(scene, slot, 0);  // only the first picture's slices, not known to be whole
-  EXPECT_EQ(video_frame_bytes(scene, slot, std::nullopt).body, "");
+  EXPECT_EQ(video_frame_bytes(decoders, scene, slot, std::nullopt).body, "");
   scene.video_slots[slot].http_decode_last_ms.reset();
-  EXPECT_EQ(video_frame_bytes(scene, slot, std::string("previous")).body, "previous");
+  EXPECT_EQ(video_frame_bytes(decoders, scene, slot, std::string("previous")).body, "previous");
 }
 
 TEST(VideoFrames, TheSlotDecodersNewestPictureComesFirstAndIsKept) {
   SKIP_WITHOUT_FFMPEG();
   const auto& clip = shared_clip();
   Scene scene;
+  VideoDecoders decoders;
   const int slot = 53;
   stream_into(scene, slot, 3);
-  for (const Bytes& nal : clip.nal_units) video_decoders().feed(slot, nal);
-  video_decoders().wait_idle();
-  const TextureBody body = video_frame_bytes(scene, slot, std::string("previous"));
+  for (const Bytes& nal : clip.nal_units) decoders.feed(slot, nal);
+  decoders.wait_idle();
+  const TextureBody body = video_frame_bytes(decoders, scene, slot, std::string("previous"));
   EXPECT_LT(test::mean_abs_diff(test::png_as_rgb(body.body), clip.rgb_frames.back()), 2.0);
   ASSERT_TRUE(scene.video_slots[slot].decoded_png.has_value());
   EXPECT_EQ(scene.video_slots[slot].decoded_png->size(), body.body.size());
-  video_decoders().stop(slot);
-  video_decoders().wait_idle();
+  decoders.stop(slot);
+  decoders.wait_idle();
 }
 
 }  // namespace
