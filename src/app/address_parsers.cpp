@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "base/text_trim.h"
+#include "base/text.h"
 
 namespace ostrelws {
 

@@ -6,7 +6,7 @@
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
-#include "base/text_trim.h"
+#include "base/text.h"
 #include "link_model/link_profile.h"
 #include "base/debug_log.h"
 

@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 
 #include "app/settings_store.h"
-#include "base/text_trim.h"
+#include "base/text.h"
 #include "scene/scene.h"
 
 namespace ostrelws {

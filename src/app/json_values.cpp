@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string_view>
 
-#include "base/text_trim.h"
+#include "base/text.h"
 
 namespace ostrelws {
 

@@ -12,7 +12,7 @@
 
 #include <fmt/format.h>
 
-#include "base/text_trim.h"
+#include "base/text.h"
 
 namespace ostrelws {
 

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "base/text_trim.h"
+#include "base/text.h"
 #include "recording/command_logger.h"
 
 namespace ostrelws {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "base/text_trim.h"
+#include "base/text.h"
 
 namespace ostrelws {
 

@@ -6,15 +6,11 @@
 
 #include <boost/asio/ip/address.hpp>
 
+#include "base/text.h"
+
 namespace ostrelws::http {
 
 namespace {
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::ranges::transform(out, out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
 
 bool name_char(unsigned char c) { return std::isalnum(c) || c == '-' || c == '.' || c == '_'; }
 bool bracketed_char(unsigned char c) { return std::isxdigit(c) || c == ':' || c == '.'; }
@@ -33,8 +29,7 @@ bool parse_port(std::string_view text, std::optional<uint16_t>& port) {
 }  // namespace
 
 std::optional<Authority> parse_host_header(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  text = trim_blanks(text);
   std::string_view host = text;
   std::string_view rest;
   if (text.starts_with('[')) {
@@ -51,7 +46,7 @@ std::optional<Authority> parse_host_header(std::string_view text) {
     if (host.empty() || !std::ranges::all_of(host, name_char)) return std::nullopt;
   }
   if (!rest.empty() && rest.front() != ':') return std::nullopt;
-  Authority out{lower(host), std::nullopt};
+  Authority out{ascii_lower(host), std::nullopt};
   if (!parse_port(rest.empty() ? rest : rest.substr(1), out.port)) return std::nullopt;
   return out;
 }
@@ -75,7 +70,7 @@ std::optional<Origin> parse_origin(std::string_view text) {
   if (authority.find_first_of("/?#@") != std::string_view::npos) return std::nullopt;
   auto parsed = parse_host_header(authority);
   if (!parsed || authority.find_first_of(" \t") != std::string_view::npos) return std::nullopt;
-  return Origin{lower(scheme), std::move(*parsed)};
+  return Origin{ascii_lower(scheme), std::move(*parsed)};
 }
 
 std::optional<std::string> ip_literal(const Authority& authority) {

@@ -1,22 +1,11 @@
 #include "http/request_builder.h"
 
-#include <algorithm>
-#include <cctype>
+#include "base/text.h"
 
 #include <boost/url/parse.hpp>
 #include <boost/url/url_view.hpp>
 
 namespace ostrelws::http {
-
-namespace {
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-  return out;
-}
-
-}  // namespace
 
 std::optional<Request> build_request(BeastRequest& source, const std::string& remote_address) {
   auto url = boost::urls::parse_origin_form(source.target());
@@ -32,7 +21,7 @@ std::optional<Request> build_request(BeastRequest& source, const std::string& re
     request.query[param.key] = param.value;
   }
   for (const auto& field : source) {
-    auto [entry, inserted] = request.headers.try_emplace(lower(field.name_string()), field.value());
+    auto [entry, inserted] = request.headers.try_emplace(ascii_lower(field.name_string()), field.value());
     if (!inserted) {
       entry->second.append(", ").append(field.value());
     }

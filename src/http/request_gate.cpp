@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "base/text.h"
 #include "http/authority.h"
 
 namespace ostrelws::http {
@@ -24,20 +25,14 @@ bool contains(const std::vector<std::string>& list, std::string_view item) {
   return std::ranges::find(list, item) != list.end();
 }
 
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
 std::optional<std::string_view> bearer_token(std::string_view authorization) {
-  authorization = trimmed(authorization);
+  authorization = trim_blanks(authorization);
   constexpr std::string_view SCHEME = "bearer ";
   if (authorization.size() <= SCHEME.size()) return std::nullopt;
   for (size_t i = 0; i < SCHEME.size(); ++i) {
     if (std::tolower(static_cast<unsigned char>(authorization[i])) != SCHEME[i]) return std::nullopt;
   }
-  return trimmed(authorization.substr(SCHEME.size()));
+  return trim_blanks(authorization.substr(SCHEME.size()));
 }
 
 // The values of every cookie of that name ("a=1; b=2" may repeat a name).
@@ -45,10 +40,10 @@ std::vector<std::string_view> cookie_values(std::string_view cookies, std::strin
   std::vector<std::string_view> values;
   while (!cookies.empty()) {
     const size_t end = cookies.find(';');
-    const std::string_view pair = trimmed(cookies.substr(0, end));
+    const std::string_view pair = trim_blanks(cookies.substr(0, end));
     const size_t equals = pair.find('=');
-    if (equals != std::string_view::npos && trimmed(pair.substr(0, equals)) == name) {
-      values.push_back(trimmed(pair.substr(equals + 1)));
+    if (equals != std::string_view::npos && trim_blanks(pair.substr(0, equals)) == name) {
+      values.push_back(trim_blanks(pair.substr(equals + 1)));
     }
     if (end == std::string_view::npos) break;
     cookies.remove_prefix(end + 1);
@@ -70,15 +65,16 @@ std::string shown(std::string_view text) {
 
 GateDecision RequestGate::check(const Request& request, bool websocket) {
   if (contains(policy_.open_paths, request.path)) return {};
-  const bool query_token_allowed = contains(policy_.query_token_paths, request.path);
   if (auto refusal = check_host(request)) return {std::move(refusal), std::nullopt};
   if (auto refusal = check_origin(request, websocket)) return {std::move(refusal), std::nullopt};
-  if (auto refusal = check_token(request, query_token_allowed)) return {std::move(refusal), std::nullopt};
+  // The query's token counts only where the policy takes it there.
+  const auto query = request.query.find("token");
+  const bool query_token = query != request.query.end() && contains(policy_.query_token_paths, request.path) &&
+                           policy_.token_matches(query->second);
+  if (auto refusal = check_token(request, query_token)) return {std::move(refusal), std::nullopt};
   GateDecision decision;
-  const auto query_token = request.query.find("token");
-  if (!websocket && query_token_allowed && query_token != request.query.end() &&
-      policy_.token_matches(query_token->second)) {
-    decision.set_cookie = policy_.cookie_name + "=" + query_token->second + "; Path=/; HttpOnly; SameSite=Strict";
+  if (!websocket && query_token) {
+    decision.set_cookie = policy_.cookie_name + "=" + query->second + "; Path=/; HttpOnly; SameSite=Strict";
   }
   return decision;
 }
@@ -118,19 +114,18 @@ std::optional<Response> RequestGate::check_origin(const Request& request, bool w
   return refused(403, "Origin '" + name + "' is another site than this one");
 }
 
-bool RequestGate::presents_token(const Request& request, bool query_token_allowed) const {
+bool RequestGate::presents_token(const Request& request, bool query_token) const {
   if (const auto bearer = bearer_token(header(request, "authorization")); bearer && policy_.token_matches(*bearer)) {
     return true;
   }
   for (std::string_view value : cookie_values(header(request, "cookie"), policy_.cookie_name)) {
     if (policy_.token_matches(value)) return true;
   }
-  const auto query = request.query.find("token");
-  return query_token_allowed && query != request.query.end() && policy_.token_matches(query->second);
+  return query_token;
 }
 
-std::optional<Response> RequestGate::check_token(const Request& request, bool query_token_allowed) {
-  if (is_loopback_address(request.remote_address) || presents_token(request, query_token_allowed)) {
+std::optional<Response> RequestGate::check_token(const Request& request, bool query_token) {
+  if (is_loopback_address(request.remote_address) || presents_token(request, query_token)) {
     return std::nullopt;
   }
   log_once("peer " + request.remote_address,

@@ -50,9 +50,10 @@ class RequestGate {
  private:
   std::optional<Response> check_host(const Request& request);
   std::optional<Response> check_origin(const Request& request, bool websocket);
-  std::optional<Response> check_token(const Request& request, bool query_token_allowed);
+  // `query_token`: the query carried the token where the policy takes it there.
+  std::optional<Response> check_token(const Request& request, bool query_token);
   bool host_allowed(const std::string& host_header) const;
-  bool presents_token(const Request& request, bool query_token_allowed) const;
+  bool presents_token(const Request& request, bool query_token) const;
   // Each refusal is logged once per key (a name, an origin, an address), not per request.
   void log_once(const std::string& key, const std::string& line);
 

@@ -65,10 +65,10 @@ std::optional<CommandFields> CommandFields::of(int opcode, ByteView command) {
 
 FieldValue CommandFields::value(const CommandField& field) const {
   switch (field.type) {
-    case FieldType::fx16: return real(field.key);
+    case FieldType::fx16: return real_of(field);
     case FieldType::object_type:
     case FieldType::text: return read_text(field, command_);
-    default: return number(field.key);
+    default: return number_of(field);
   }
 }
 

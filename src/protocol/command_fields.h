@@ -35,8 +35,14 @@ class CommandFields {
   // By key and of the key's type; a key the command does not have, or asked for as
   // another type, is a programming error.
   // Inline, as the describer asks by literal keys for every logged command.
-  [[gnu::always_inline]] int64_t number(std::string_view key) const {
-    const CommandField& field = find(key);
+  [[gnu::always_inline]] int64_t number(std::string_view key) const { return number_of(find(key)); }
+  [[gnu::always_inline]] double real(std::string_view key) const { return real_of(find(key)); }
+  std::string text(std::string_view key) const;
+
+ private:
+  CommandFields(const CommandSpec& spec, ByteView command) : spec_(&spec), command_(command) {}
+
+  int64_t number_of(const CommandField& field) const {
     switch (field.type) {
       case FieldType::u8: return command_[field.offset];
       case FieldType::u16: return _u16_le(command_, field.offset);
@@ -44,15 +50,10 @@ class CommandFields {
       default: wrong_type(field);
     }
   }
-  [[gnu::always_inline]] double real(std::string_view key) const {
-    const CommandField& field = find(key);
+  double real_of(const CommandField& field) const {
     if (field.type != FieldType::fx16) wrong_type(field);
     return _fx16(_i16_le(command_, field.offset));
   }
-  std::string text(std::string_view key) const;
-
- private:
-  CommandFields(const CommandSpec& spec, ByteView command) : spec_(&spec), command_(command) {}
 
   [[gnu::always_inline]] const CommandField& find(std::string_view key) const {
     for (const CommandField& field : spec_->fields) {

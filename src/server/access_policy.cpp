@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "app/own_addresses.h"
+#include "base/text.h"
 #include "http/authority.h"
 #include "base/debug_log.h"
 
@@ -20,9 +21,7 @@ namespace {
 std::string host_name() {
   char name[HOST_NAME_MAX + 1] = {};
   if (::gethostname(name, sizeof name - 1) != 0) return {};
-  std::string out(name);
-  std::ranges::transform(out, out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
+  return ascii_lower(name);
 }
 
 std::vector<std::string> split_names(const char* text) {
@@ -48,7 +47,7 @@ std::vector<std::string> allowed_host_names(const std::vector<std::string>& from
   std::vector<std::string> out;
   for (const std::string& name : given) {
     const auto authority = http::parse_host_header(name);
-    if (!authority || name.find_first_of(" \t") != std::string::npos) {
+    if (!authority) {
       throw std::invalid_argument(fmt::format("'{}' is not a host name (--allowed-host, GLASSES_SIM_ALLOWED_HOSTS)", name));
     }
     if (std::ranges::find(out, authority->host) == out.end()) out.push_back(authority->host);

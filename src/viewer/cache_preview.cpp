@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "base/text.h"
 #include "codecs/font_table.h"
 #include "codecs/png_codec.h"
 #include "codecs/sif2_font.h"
@@ -23,13 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string normalised_kind(const std::string& kind) {
-  const auto first = std::find_if_not(kind.begin(), kind.end(), [](unsigned char c) { return std::isspace(c); });
-  const auto last = std::find_if_not(kind.rbegin(), kind.rend(), [](unsigned char c) { return std::isspace(c); }).base();
-  std::string text = first < last ? std::string(first, last) : std::string();
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
+std::string normalised_kind(const std::string& kind) { return ascii_lower(trim_blanks(kind)); }
 
 std::optional<int> parse_slot(const std::string& text) {
   int value = 0;

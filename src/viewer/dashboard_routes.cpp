@@ -9,6 +9,7 @@
 #include <optional>
 #include <system_error>
 
+#include "base/text.h"
 #include "base/util.h"
 
 namespace ostrelws {
@@ -68,9 +69,7 @@ std::string media_type_for(const fs::path& file) {
       {".svg", "image/svg+xml"},    {".txt", "text/plain"},       {".webp", "image/webp"},
       {".woff", "font/woff"},       {".woff2", "font/woff2"},
   };
-  std::string extension = file.extension().string();
-  std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return std::tolower(c); });
-  const auto found = types.find(extension);
+  const auto found = types.find(ascii_lower(file.extension().string()));
   return found == types.end() ? "application/octet-stream" : found->second;
 }
 
