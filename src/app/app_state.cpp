@@ -21,7 +21,7 @@ void SnapshotBookkeeping::invalidate() {
   last_snapshot.reset();
 }
 
-ReplayState::ReplayState() {
+ReplayState::ReplayState(DebugLog& log) : fast_mode(log.switches) {
   // A replay that played to its end is paused, as pages and /status must show.
   replay_manager.set_on_finished([this] { playback_paused = true; });
 }

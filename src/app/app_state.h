@@ -22,11 +22,16 @@
 #include <nlohmann/json.hpp>
 
 #include "app/link_activity.h"
+#include "app/local_addresses.h"
+#include "app/settings_store.h"
+#include "app/video_url_log.h"
 #include "base/bytes.h"
+#include "base/debug_log.h"
 #include "codecs/video_decoders.h"
 #include "device_context/device_context.h"
 #include "recording/command_logger.h"
 #include "recording/render_queue.h"
+#include "recording/replay_fast_mode.h"
 #include "recording/replay_manager.h"
 #include "scene/scene.h"
 
@@ -69,6 +74,8 @@ struct ViewerState {
 // The snapshot builder's stored document and counters; `mutex` is taken after the scene
 // lock when both are needed.
 struct SnapshotBookkeeping {
+  explicit SnapshotBookkeeping(DebugLog& log) : video_urls(log) {}
+
   std::mutex mutex;
   std::shared_ptr<const nlohmann::ordered_json> last_snapshot;  // null: rebuild
   double last_snapshot_ts = 0.0;  // monotonic seconds
@@ -77,6 +84,7 @@ struct SnapshotBookkeeping {
   int64_t _empty_snapshot_count = 0;
   // The firmware major of the last document built from the scene, for those made without it.
   std::atomic<int> last_fw_major{DEFAULT_REPORT_FW_VERSION[0]};
+  VideoUrlLog video_urls;  // the video URLs the documents hand out
 
   // The scene changed: the next build starts afresh.
   void invalidate();
@@ -84,7 +92,7 @@ struct SnapshotBookkeeping {
 
 // The loaded log, its position and the parser that applies it to the scene.
 struct ReplayState {
-  ReplayState();
+  explicit ReplayState(DebugLog& log);
   ~ReplayState();
 
   std::vector<nlohmann::json> loaded_commands;
@@ -93,29 +101,35 @@ struct ReplayState {
   std::unique_ptr<StreamParser> playback_parser;
   RenderQueue render_queue;
   ReplayManager replay_manager{render_queue};  // declared after the queue it writes to
+  ReplayFastMode fast_mode;
 };
 
 struct AppState {
-  AppState() = default;
+  // `log_output` receives the debug log's lines (null: only its subscribers).
+  explicit AppState(std::FILE* log_output = stdout) : log(log_output) {}
   AppState(const AppState&) = delete;
   AppState& operator=(const AppState&) = delete;
 
-  Scene scene;
+  // First, so it outlives everything that logs; handed to each of them.
+  DebugLog log;
+  Scene scene{log};
   // The video slots' decoders, fed by the parsers and read by the texture and the scene
   // document; after the scene, so the replay's parser (below) goes before them.
-  VideoDecoders video_decoders;
-  CommandLogger command_logger;
+  VideoDecoders video_decoders{log};
+  CommandLogger command_logger{log};
+  SimSettingsStore settings_store{log};
+  LocalAddressCache local_addresses{host_address_probes()};
   PhonePeers phone_peers;
   ViewerState viewer;
-  SnapshotBookkeeping snapshot;
-  ReplayState replay;
+  SnapshotBookkeeping snapshot{log};
+  ReplayState replay{log};
   DeviceSettings devices;
   DeviceActivity activity;
   LinkActivity link;
 
   // What the emulated devices of a phone connection are handed.
   DeviceContext device_context() {
-    return {scene, system_clock(), viewer.viewer_mode, devices, activity, viewer.local_stops};
+    return {log, scene, system_clock(), viewer.viewer_mode, devices, activity, viewer.local_stops};
   }
 };
 

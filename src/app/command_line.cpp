@@ -120,8 +120,7 @@ bool opens_browser(const GuiMode& gui, const CommandLine& command_line) {
   return gui.web && command_line.open_browser.value_or(true);
 }
 
-void apply_log_switches(const CommandLine& command_line) {
-  LogSwitches& switches = log_switches();
+void apply_log_switches(const CommandLine& command_line, LogSwitches& switches) {
   switches.LOG_TICKS = command_line.log_ticks;
   switches.LOG_RX = command_line.log_rx;
   switches.LOG_CMDS = command_line.log_cmds;

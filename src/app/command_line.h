@@ -11,6 +11,8 @@
 
 namespace ostrelws {
 
+struct LogSwitches;
+
 struct CommandLine {
   std::string host = "0.0.0.0";
   int port = 8765;
@@ -65,7 +67,7 @@ std::variant<GuiMode, std::string> resolve_gui(const std::vector<std::string>& w
 bool opens_browser(const GuiMode& gui, const CommandLine& command_line);
 
 // The nine per-topic debug switches.
-void apply_log_switches(const CommandLine& command_line);
+void apply_log_switches(const CommandLine& command_line, LogSwitches& switches);
 
 // "http://{host}:{port}/", with 127.0.0.1 standing in for the any-address.
 std::string browser_url(std::string_view host, int port);

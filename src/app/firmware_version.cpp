@@ -27,7 +27,8 @@ NormalizedVersion _normalize_fw_version_str(std::string_view text) {
   return {std::to_string(major), {major, 32, 0, 0}};
 }
 
-std::pair<bool, std::string> set_reported_fw_version(Scene& scene, std::string_view text) {
+std::pair<bool, std::string> set_reported_fw_version(SimSettingsStore& settings, Scene& scene,
+                                                     std::string_view text) {
   NormalizedVersion normalized;
   try {
     normalized = _normalize_fw_version_str(text);
@@ -39,7 +40,7 @@ std::pair<bool, std::string> set_reported_fw_version(Scene& scene, std::string_v
     scene.report_fw_version = normalized.version;
   }
   try {
-    save_sim_settings({.fw_version = normalized.major_text});
+    settings.save_sim_settings({.fw_version = normalized.major_text});
   } catch (const std::exception& e) {
     return {false, fmt::format("Applied but failed to persist: {}", e.what())};
   }

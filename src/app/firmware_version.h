@@ -9,6 +9,7 @@
 namespace ostrelws {
 
 class Scene;
+class SimSettingsStore;
 
 inline constexpr int FW_MAJOR_MIN = 34;
 inline constexpr int FW_MAJOR_MAX = 255;
@@ -22,9 +23,10 @@ struct NormalizedVersion {
 // "empty version", "major must be an integer (e.g. 34)" or "major out of range (34..255)".
 NormalizedVersion _normalize_fw_version_str(std::string_view text);
 
-// Sets `report_fw_version` under the scene lock, then persists "fwVersion".
+// Sets `report_fw_version` under the scene lock, then persists "fwVersion" in `settings`.
 // (true, major text), or (false, message) when the text is refused (nothing changes)
 // or the settings file could not be written (the version stays applied).
-std::pair<bool, std::string> set_reported_fw_version(Scene& scene, std::string_view text);
+std::pair<bool, std::string> set_reported_fw_version(SimSettingsStore& settings, Scene& scene,
+                                                     std::string_view text);
 
 }  // namespace ostrelws

@@ -109,11 +109,6 @@ LocalAddresses LocalAddressCache::get() {
   return *cached_;
 }
 
-LocalAddresses _pc_interfaces() {
-  static LocalAddressCache cache(host_address_probes());
-  return cache.get();
-}
-
 std::string choose_phone_connect_ip(const LocalAddresses& local, const std::vector<std::string>& phone_peer_addresses) {
   for (const std::string& peer : phone_peer_addresses) {
     if (peer.empty() || peer.starts_with("127.")) continue;
@@ -131,8 +126,8 @@ std::string choose_phone_connect_ip(const LocalAddresses& local, const std::vect
   return "<this-computer-ip>";
 }
 
-std::string _phone_connect_ip(const std::vector<std::string>& phone_peer_addresses) {
-  return choose_phone_connect_ip(_pc_interfaces(), phone_peer_addresses);
+std::string _phone_connect_ip(LocalAddressCache& local, const std::vector<std::string>& phone_peer_addresses) {
+  return choose_phone_connect_ip(local.get(), phone_peer_addresses);
 }
 
 }  // namespace ostrelws

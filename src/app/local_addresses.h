@@ -36,7 +36,8 @@ AddressProbes host_address_probes();
 LocalAddresses gather_local_addresses(const AddressProbes& probes);
 
 // Refills when never filled or older than MAX_AGE_S. Callers on several threads share one
-// refresh: the others wait for it rather than run the commands again.
+// refresh: the others wait for it rather than run the commands again. A refresh may take a
+// few seconds: keep it off the event loop.
 class LocalAddressCache {
  public:
   static constexpr double MAX_AGE_S = 30.0;
@@ -50,14 +51,12 @@ class LocalAddressCache {
   std::optional<LocalAddresses> cached_;
 };
 
-// The process-wide cache. A refresh may take a few seconds: keep it off the event loop.
-LocalAddresses _pc_interfaces();
-
 // First match wins: a local address on a connected phone's /24 (phones at 127.x and
 // unknown peers, given as "", are passed over), the Wi-Fi interface's address, the
 // default-route address, the first local address, "<this-computer-ip>".
 std::string choose_phone_connect_ip(const LocalAddresses& local, const std::vector<std::string>& phone_peer_addresses);
 
-std::string _phone_connect_ip(const std::vector<std::string>& phone_peer_addresses);
+// choose_phone_connect_ip of what `local` holds.
+std::string _phone_connect_ip(LocalAddressCache& local, const std::vector<std::string>& phone_peer_addresses);
 
 }  // namespace ostrelws

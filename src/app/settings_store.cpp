@@ -25,13 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-// Writers normally run one at a time on the event loop; the mutex keeps a stray writer on
-// another thread from losing a key between read and rename.
-std::mutex& settings_write_mutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-
 void write_settings_file(const json& data) {
   const fs::path target{SIM_SETTINGS_PATH};
   fs::path tmp = target;
@@ -155,13 +148,13 @@ json _load_sim_settings() {
   return data.is_object() ? data : json::object();
 }
 
-void _save_sim_settings(const json& data) {
-  std::lock_guard guard(settings_write_mutex());
+void SimSettingsStore::_save_sim_settings(const json& data) {
+  std::lock_guard guard(write_mutex_);
   write_settings_file(data);
 }
 
-void _save_sim_setting(const std::string& key, const json& value) {
-  std::lock_guard guard(settings_write_mutex());
+void SimSettingsStore::_save_sim_setting(const std::string& key, const json& value) {
+  std::lock_guard guard(write_mutex_);
   json data = _load_sim_settings();
   data[key] = value;
   write_settings_file(data);
@@ -178,16 +171,16 @@ SimSettings read_sim_settings(const json& data) {
 
 SimSettings load_sim_settings() { return read_sim_settings(_load_sim_settings()); }
 
-void save_sim_settings(const SimSettings& changed) {
-  for_each_set_field(changed, [](const char* key, const json& value) { _save_sim_setting(key, value); });
+void SimSettingsStore::save_sim_settings(const SimSettings& changed) {
+  for_each_set_field(changed, [this](const char* key, const json& value) { _save_sim_setting(key, value); });
 }
 
-void persist_sim_settings(const SimSettings& changed) {
-  for_each_set_field(changed, [](const char* key, const json& value) {
+void SimSettingsStore::persist_sim_settings(const SimSettings& changed) {
+  for_each_set_field(changed, [this](const char* key, const json& value) {
     try {
       _save_sim_setting(key, value);
     } catch (const std::exception& e) {
-      _dlog(fmt::format("SETTINGS: {} (the change holds until the simulator stops)", e.what()));
+      log_(fmt::format("SETTINGS: {} (the change holds until the simulator stops)", e.what()));
     }
   });
 }

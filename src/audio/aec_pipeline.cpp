@@ -37,14 +37,14 @@ void AecPipeline::set_params(std::optional<double> delay_ms, std::optional<doubl
   suppressor_.set_params(delay_samples, strength);
 }
 
-std::unique_ptr<AecPipeline> create_aec(int frame, int sample_rate) {
+std::unique_ptr<AecPipeline> create_aec(DebugLog& log, int frame, int sample_rate) {
   std::unique_ptr<LinearEchoCanceller> linear;
   try {
     linear = std::make_unique<SpeexEchoCanceller>(frame, sample_rate);
-    _dlog("AEC backend: speexdsp (libspeexdsp MDF) + spectral residual suppressor");
+    log("AEC backend: speexdsp (libspeexdsp MDF) + spectral residual suppressor");
   } catch (const std::exception& e) {
-    _dlog(fmt::format("AEC backend: own NLMS canceller + spectral residual suppressor (speexdsp unavailable: {})",
-                      e.what()));
+    log(fmt::format("AEC backend: own NLMS canceller + spectral residual suppressor (speexdsp unavailable: {})",
+                    e.what()));
     linear = std::make_unique<EchoCanceller>(frame);
   }
   return std::make_unique<AecPipeline>(std::move(linear), sample_rate);

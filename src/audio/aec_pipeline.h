@@ -13,6 +13,8 @@
 
 namespace ostrelws {
 
+class DebugLog;
+
 class AecPipeline {
  public:
   explicit AecPipeline(std::unique_ptr<LinearEchoCanceller> linear, int sample_rate = 16000);
@@ -35,7 +37,8 @@ class AecPipeline {
   std::string backend_;
 };
 
-// speexdsp's canceller when it can be created, else our own NLMS canceller.
-std::unique_ptr<AecPipeline> create_aec(int frame = 160, int sample_rate = 16000);
+// speexdsp's canceller when it can be created, else our own NLMS canceller; the choice is
+// written to `log`.
+std::unique_ptr<AecPipeline> create_aec(DebugLog& log, int frame = 160, int sample_rate = 16000);
 
 }  // namespace ostrelws

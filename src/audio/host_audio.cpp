@@ -11,6 +11,7 @@ namespace ostrelws {
 namespace {
 
 // PortAudio's set-up and tear-down are not thread-safe; devices open on worker threads.
+// A static, not an owned member: the library's state it guards is one per process.
 std::mutex& library_mutex() {
   static std::mutex mutex;
   return mutex;
@@ -22,6 +23,7 @@ std::mutex& library_mutex() {
 void ignore_alsa_message(const char*, int, const char*, int, const char*, ...) {}
 
 void quiet_alsa_probing() {
+  // ALSA's error handler is process-global: set once for the process.
   static std::once_flag once;
   std::call_once(once, [] { snd_lib_error_set_handler(&ignore_alsa_message); });
 }

@@ -24,7 +24,7 @@ Bytes MicEchoHandler::process(Bytes frame) {
 }
 
 Bytes MicEchoHandler::cancel_echo(Bytes frame) {
-  if (!aec_) aec_ = create_aec(MIC_FRAME_SAMPLES, MIC_SR);
+  if (!aec_) aec_ = create_aec(log_, MIC_FRAME_SAMPLES, MIC_SR);
   if (!farend_on_) {
     speaker_.enable_farend_capture(true);
     farend_on_ = true;
@@ -43,7 +43,7 @@ Bytes MicEchoHandler::cancel_echo(Bytes frame) {
   try {
     return aec_->process_pcm(frame, far ? ByteView(*far) : ByteView{});
   } catch (const std::exception& e) {
-    _dlog(fmt::format("MIC: AEC process error: {}", e.what()));
+    log_(fmt::format("MIC: AEC process error: {}", e.what()));
     return frame;
   }
 }

@@ -16,7 +16,8 @@ namespace ostrelws {
 
 class MicEchoHandler {
  public:
-  MicEchoHandler(SpeakerPlayer& speaker, const DeviceSettings& settings) : speaker_(speaker), settings_(settings) {}
+  MicEchoHandler(DebugLog& log, SpeakerPlayer& speaker, const DeviceSettings& settings)
+      : log_(log), speaker_(speaker), settings_(settings) {}
   // Switches the far-end capture off when this handler switched it on.
   ~MicEchoHandler();
   MicEchoHandler(const MicEchoHandler&) = delete;
@@ -29,6 +30,7 @@ class MicEchoHandler {
   Bytes cancel_echo(Bytes frame);
   void release_farend();
 
+  DebugLog& log_;
   SpeakerPlayer& speaker_;
   const DeviceSettings& settings_;
   std::unique_ptr<AecPipeline> aec_;

@@ -32,21 +32,21 @@ std::string mic_ops_text(const std::set<int>& ops) {
   return text + "]";
 }
 
-std::optional<Bytes> encode_mic_frame(Lc3Encoder& encoder, ByteView pcm, int out_bytes) {
+std::optional<Bytes> encode_mic_frame(DebugLog& log, Lc3Encoder& encoder, ByteView pcm, int out_bytes) {
   Bytes packet;
   try {
     const std::vector<int16_t> samples = pcm_to_samples(pcm);
     packet = encoder.encode(std::span<const int16_t, LC3_FRAME_SAMPLES>(samples.data(), LC3_FRAME_SAMPLES), out_bytes);
   } catch (const std::exception& e) {
-    _dlog(fmt::format("MIC: LC3 encode error: {}", e.what()));
+    log(fmt::format("MIC: LC3 encode error: {}", e.what()));
     return std::nullopt;
   }
   if (packet.empty()) {
-    _dlog("MIC: Encoder returned empty packet");
+    log("MIC: Encoder returned empty packet");
     return std::nullopt;
   }
   if (packet.size() > MAX_MIC_PACKET_FRAME) {
-    _dlog(fmt::format("MIC PACKET TOO LARGE: {}", packet.size()));
+    log(fmt::format("MIC PACKET TOO LARGE: {}", packet.size()));
     return std::nullopt;
   }
   return packet;

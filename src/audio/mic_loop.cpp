@@ -39,13 +39,13 @@ std::unique_ptr<AudioInput> open_audio_input(const AudioRoute& route) {
 }
 
 // None (logged) when liblc3 refuses the setup: the uplink then sends zero bytes.
-std::unique_ptr<Lc3Encoder> make_encoder() {
+std::unique_ptr<Lc3Encoder> make_encoder(DebugLog& log) {
   try {
     return std::make_unique<Lc3Encoder>();
   } catch (const std::exception& e) {
-    _dlog(fmt::format("MIC: LC3 encoder unavailable ({}); using a silent fallback. Install liblc3 "
-                      "(e.g. 'sudo apt install liblc3-1') for real capture",
-                      e.what()));
+    log(fmt::format("MIC: LC3 encoder unavailable ({}); using a silent fallback. Install liblc3 "
+                    "(e.g. 'sudo apt install liblc3-1') for real capture",
+                    e.what()));
     return nullptr;
   }
 }
@@ -64,17 +64,17 @@ asio::awaitable<void> MicrophoneUplink::mic_loop(std::shared_ptr<StreamStop> sto
     try {
       co_await wait_for_earlier_loops(*stop);
       if (!stop->is_set()) {
-        const std::unique_ptr<Lc3Encoder> encoder = make_encoder();
+        const std::unique_ptr<Lc3Encoder> encoder = make_encoder(context_.log);
         bool captured = false;
         if (encoder) captured = co_await real_capture(*stop, *encoder, out_bytes, bitrate_kbps, progress);
         if (!captured) co_await silent_uplink(*stop, encoder.get(), out_bytes, bitrate_kbps, progress);
       }
     } catch (const std::exception& e) {
-      _dlog(fmt::format("Mic loop error: {}", e.what()));
+      context_.log(fmt::format("Mic loop error: {}", e.what()));
     }
   }
   stop->mark_finished();
-  _dlog(fmt::format("MIC_STOP ops={} total_frames={}", mic_ops_text(mic_ops_), progress.frames));
+  context_.log(fmt::format("MIC_STOP ops={} total_frames={}", mic_ops_text(mic_ops_), progress.frames));
 }
 
 asio::awaitable<void> MicrophoneUplink::wait_for_earlier_loops(StreamStop& stop) {
@@ -86,18 +86,18 @@ asio::awaitable<std::unique_ptr<AudioInput>> MicrophoneUplink::open_input() {
   try {
     const AudioRoute& route = input_;
     input = co_await on_worker(workers_, [&route] { return open_audio_input(route); });
-    if (!input) _dlog("MIC: no audio input; using a silent fallback");
+    if (!input) context_.log("MIC: no audio input; using a silent fallback");
   } catch (const AudioLibraryError& e) {
-    _dlog(fmt::format("MIC: host audio unavailable ({}); using a silent fallback. Install PortAudio "
-                      "(e.g. 'sudo apt install libportaudio2') for real capture",
-                      e.what()));
+    context_.log(fmt::format("MIC: host audio unavailable ({}); using a silent fallback. Install PortAudio "
+                             "(e.g. 'sudo apt install libportaudio2') for real capture",
+                             e.what()));
   } catch (const std::exception& e) {
     if (input_.kind == AudioRoute::Kind::file) {
-      _dlog(fmt::format("MIC: cannot read mic file {} ({}); using a silent fallback", input_.file.string(), e.what()));
+      context_.log(fmt::format("MIC: cannot read mic file {} ({}); using a silent fallback", input_.file.string(), e.what()));
     } else {
-      _dlog(fmt::format("MIC: cannot open the default input ({}); using a silent fallback. Grant this program "
-                        "(or the terminal that runs it) microphone permission and check that an input device exists",
-                        e.what()));
+      context_.log(fmt::format("MIC: cannot open the default input ({}); using a silent fallback. Grant this program "
+                               "(or the terminal that runs it) microphone permission and check that an input device exists",
+                               e.what()));
     }
   }
   co_return input;
@@ -108,7 +108,7 @@ asio::awaitable<bool> MicrophoneUplink::read_frame(AudioInput& input, std::span<
     co_await on_worker(workers_, [&input, &frame] { input.read(frame); });
     co_return true;
   } catch (const std::exception& e) {
-    _dlog(fmt::format("MIC READ ERROR: {}", e.what()));
+    context_.log(fmt::format("MIC READ ERROR: {}", e.what()));
   }
   co_return false;
 }
@@ -117,10 +117,10 @@ asio::awaitable<bool> MicrophoneUplink::real_capture(StreamStop& stop, Lc3Encode
                                                      int bitrate_kbps, Progress& progress) {
   std::unique_ptr<AudioInput> input = co_await open_input();
   if (!input) co_return false;
-  _dlog(fmt::format("MIC_START mode=real ops={} sr={} frame=10ms out={}B req_kbps={} echo={}", mic_ops_text(mic_ops_),
-                    MIC_SR, out_bytes, bitrate_kbps, echo_mode_name(context_.settings.echo_mode)));
+  context_.log(fmt::format("MIC_START mode=real ops={} sr={} frame=10ms out={}B req_kbps={} echo={}", mic_ops_text(mic_ops_),
+                           MIC_SR, out_bytes, bitrate_kbps, echo_mode_name(context_.settings.echo_mode)));
   try {
-    MicEchoHandler echo(speaker_, context_.settings);
+    MicEchoHandler echo(context_.log, speaker_, context_.settings);
     std::array<int16_t, MIC_FRAME_SAMPLES> captured{};
     while (!stop.is_set() && !context_.viewer_mode && connection_.is_active()) {
       if (!co_await read_frame(*input, captured)) {
@@ -131,17 +131,17 @@ asio::awaitable<bool> MicrophoneUplink::real_capture(StreamStop& stop, Lc3Encode
       if (stop.is_set()) break;
       Bytes frame = echo.process(samples_to_pcm(captured));
       if (frame.empty()) {
-        _dlog("MIC: Got empty PCM data");
+        context_.log("MIC: Got empty PCM data");
         continue;
       }
       frame = gain_and_meter(std::move(frame));
       if (frame.size() != MIC_FRAME_BYTES) continue;
-      if (const std::optional<Bytes> lc3 = encode_mic_frame(encoder, frame, out_bytes)) {
+      if (const std::optional<Bytes> lc3 = encode_mic_frame(context_.log, encoder, frame, out_bytes)) {
         co_await send_frame(*lc3, "real", progress);
       }
     }
   } catch (const std::exception& e) {
-    _dlog(fmt::format("Mic loop error: {}", e.what()));
+    context_.log(fmt::format("Mic loop error: {}", e.what()));
   }
   // Closing a device can take a while: not on the event loop.
   co_await on_worker(workers_, [&input] { input.reset(); });
@@ -152,8 +152,8 @@ asio::awaitable<void> MicrophoneUplink::silent_uplink(StreamStop& stop, Lc3Encod
                                                       int bitrate_kbps, Progress& progress) {
   const std::array<int16_t, MIC_FRAME_SAMPLES> zeros{};
   const Bytes silent = encoder ? encoder->encode(zeros, out_bytes) : Bytes(static_cast<std::size_t>(out_bytes), 0);
-  _dlog(fmt::format("MIC_START mode=silent ops={} out={}B req_kbps={}", mic_ops_text(mic_ops_), silent.size(),
-                    bitrate_kbps));
+  context_.log(fmt::format("MIC_START mode=silent ops={} out={}B req_kbps={}", mic_ops_text(mic_ops_), silent.size(),
+                           bitrate_kbps));
   // Paced by a deadline one frame apart, so the rate holds however long a send takes.
   AudioClock::time_point due = AudioClock::now();
   while (!stop.is_set() && connection_.is_active()) {
@@ -174,7 +174,7 @@ asio::awaitable<void> MicrophoneUplink::send_frame(const Bytes& lc3_frame, const
   const double now = context_.clock.monotonic_s();
   if (now - progress.last_log_s >= 1.0) {
     progress.last_log_s = now;
-    _dlog(fmt::format("MIC: sent {} frames (mode={} ops={})", progress.frames, mode, mic_ops_text(ops)));
+    context_.log(fmt::format("MIC: sent {} frames (mode={} ops={})", progress.frames, mode, mic_ops_text(ops)));
   }
 }
 

@@ -29,11 +29,11 @@ void MicrophoneUplink::on_enable(int device_type, int enable, int bitrate_kbps) 
   const bool mic1 = device_type == DEV_TYPE_MIC1;
   const char* name = mic1 ? "MIC1" : "MIC0";
   const int op = mic1 ? IN_OPCODE_DOWNLOAD_MIC1 : IN_OPCODE_DOWNLOAD_MIC0;
-  _dlog(fmt::format("MIC: ENABLE_DEVICE dev={} (0x{:02X}) enable={} bitrate_kbps={} -> download_op=0x{:02X}", name,
-                    device_type, enable, bitrate_kbps, op));
+  context_.log(fmt::format("MIC: ENABLE_DEVICE dev={} (0x{:02X}) enable={} bitrate_kbps={} -> download_op=0x{:02X}", name,
+                           device_type, enable, bitrate_kbps, op));
   if (enable == 1) {
     if (context_.viewer_mode) {
-      _dlog(fmt::format("MIC: {} enable suppressed (viewer_mode; glasses are master)", name));
+      context_.log(fmt::format("MIC: {} enable suppressed (viewer_mode; glasses are master)", name));
       return;
     }
     mic_ops_.insert(op);
@@ -41,13 +41,13 @@ void MicrophoneUplink::on_enable(int device_type, int enable, int bitrate_kbps) 
     return;
   }
   mic_ops_.erase(op);
-  _dlog(fmt::format("MIC: disable {}; active ops now {}", name, mic_ops_text(mic_ops_)));
+  context_.log(fmt::format("MIC: disable {}; active ops now {}", name, mic_ops_text(mic_ops_)));
   if (mic_ops_.empty()) stop();
 }
 
 void MicrophoneUplink::ensure_mic_task(int bitrate_kbps) {
   if (context_.viewer_mode) {
-    _dlog("MIC: ensure_mic_task suppressed (viewer_mode)");
+    context_.log("MIC: ensure_mic_task suppressed (viewer_mode)");
     return;
   }
   if (running()) return;

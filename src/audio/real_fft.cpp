@@ -7,6 +7,7 @@ namespace ostrelws {
 namespace {
 
 // FFTW's planner is not thread-safe: every plan of the process is made and destroyed under this.
+// A static, not an owned member: the planner it guards is the library's, one per process.
 std::mutex& planner_mutex() {
   static std::mutex mutex;
   return mutex;

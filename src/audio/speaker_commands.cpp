@@ -41,7 +41,7 @@ void on_play_sound(SpeakerPlayer& speaker, Scene& scene, const EvPlaySound& ev) 
     if (const Bytes* sound = scene.sounds.find(ev.slot)) resource = *sound;
   }
   if (!resource) {
-    _dlog(fmt::format("PLAY_SOUND slot={}: no cached sound resource for this slot (ignored)", ev.slot));
+    scene.log(fmt::format("PLAY_SOUND slot={}: no cached sound resource for this slot (ignored)", ev.slot));
     return;
   }
   speaker.play_sound_resource(ev.slot, *resource, (ev.flags & SOUND_FLAG_REPEAT) != 0, ev.offset, ev.duration);

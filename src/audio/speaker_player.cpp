@@ -35,7 +35,7 @@ bool SpeakerPlayer::PlaybackRun::wait_done(std::chrono::milliseconds timeout) {
   return ended.wait_for(guard, timeout, [this] { return done.load(); });
 }
 
-SpeakerPlayer::SpeakerPlayer(AudioRoute output) : route_(std::move(output)) {}
+SpeakerPlayer::SpeakerPlayer(DebugLog& log, AudioRoute output) : log_(log), route_(std::move(output)) {}
 
 SpeakerPlayer::~SpeakerPlayer() {
   stop();
@@ -64,7 +64,7 @@ void SpeakerPlayer::start(int volume) {
   frames_.clear();
   run_ = std::make_shared<PlaybackRun>();
   run_->thread = std::thread([this, run = run_] { playback(*run); });
-  _dlog(fmt::format("SPEAKER_START volume={}", volume_.load()));
+  log_(fmt::format("SPEAKER_START volume={}", volume_.load()));
 }
 
 void SpeakerPlayer::set_volume(int volume) { volume_ = std::clamp(volume, 0, 100); }
@@ -89,7 +89,7 @@ void SpeakerPlayer::stop() {
   retire_run();
   level_ = 0.0;
   stop_all_sounds();
-  _dlog(fmt::format("SPEAKER_STOP frames={}", frames_played_.load()));
+  log_(fmt::format("SPEAKER_STOP frames={}", frames_played_.load()));
 }
 
 void SpeakerPlayer::retire_run() {
@@ -117,8 +117,8 @@ std::shared_ptr<AudioOutput> SpeakerPlayer::open_output() {
         try {
           file_output_ = std::make_shared<WavFileOutput>(route_.file);
         } catch (const std::exception& e) {
-          _dlog(fmt::format("SPEAKER: cannot write speaker file {} ({}); frames are dropped silently",
-                            route_.file.string(), e.what()));
+          log_(fmt::format("SPEAKER: cannot write speaker file {} ({}); frames are dropped silently",
+                           route_.file.string(), e.what()));
         }
       }
       return file_output_;
@@ -127,15 +127,15 @@ std::shared_ptr<AudioOutput> SpeakerPlayer::open_output() {
       try {
         return open_host_output();
       } catch (const AudioLibraryError& e) {
-        _dlog(fmt::format("SPEAKER: host audio unavailable ({}); frames are discarded. Install PortAudio "
-                          "(e.g. 'sudo apt install libportaudio2') for speaker output",
-                          e.what()));
+        log_(fmt::format("SPEAKER: host audio unavailable ({}); frames are discarded. Install PortAudio "
+                         "(e.g. 'sudo apt install libportaudio2') for speaker output",
+                         e.what()));
       } catch (const std::exception& e) {
-        _dlog(fmt::format("SPEAKER: audio output failed to open ({}); frames are dropped silently", e.what()));
+        log_(fmt::format("SPEAKER: audio output failed to open ({}); frames are dropped silently", e.what()));
       }
       return nullptr;
     case AudioRoute::Kind::none:
-      _dlog("SPEAKER: no audio output; frames are dropped silently");
+      log_("SPEAKER: no audio output; frames are dropped silently");
       return nullptr;
   }
   return nullptr;
@@ -151,7 +151,7 @@ void SpeakerPlayer::playback(PlaybackRun& run) {
       discard_frames(run);
     }
   } catch (const std::exception& e) {
-    _dlog(fmt::format("Speaker loop error: {}", e.what()));
+    log_(fmt::format("Speaker loop error: {}", e.what()));
   }
   run.finish();
 }
@@ -166,7 +166,7 @@ void SpeakerPlayer::play_frames(const PlaybackRun& run, Lc3Decoder& decoder, Aud
     try {
       decoder.decode(**item, pcm);
     } catch (const std::exception& e) {
-      _dlog(fmt::format("SPEAKER: LC3 decode error: {}", e.what()));
+      log_(fmt::format("SPEAKER: LC3 decode error: {}", e.what()));
       continue;
     }
     apply_volume(pcm, volume_);
@@ -175,7 +175,7 @@ void SpeakerPlayer::play_frames(const PlaybackRun& run, Lc3Decoder& decoder, Aud
     try {
       output.write(pcm);
     } catch (const std::exception& e) {
-      _dlog(fmt::format("SPEAKER: output write failed ({}); playback ends", e.what()));
+      log_(fmt::format("SPEAKER: output write failed ({}); playback ends", e.what()));
       break;
     }
     ++frames_played_;
@@ -183,8 +183,8 @@ void SpeakerPlayer::play_frames(const PlaybackRun& run, Lc3Decoder& decoder, Aud
     last_play_time_ = now;
     if (now - last_log >= 1.0) {
       last_log = now;
-      _dlog(fmt::format("SPEAKER: played {} frames (vol={} level={:.3f} queue={})", frames_played_.load(),
-                        volume_.load(), level_.load(), frames_.size()));
+      log_(fmt::format("SPEAKER: played {} frames (vol={} level={:.3f} queue={})", frames_played_.load(),
+                       volume_.load(), level_.load(), frames_.size()));
     }
   }
 }

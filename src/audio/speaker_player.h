@@ -32,12 +32,14 @@ inline constexpr int SPEAKER_FRAME_US = 10000;
 inline constexpr std::size_t MAX_QUEUE_FRAMES = 200;
 inline constexpr double SPEAKER_PLAYING_WINDOW_S = 0.25;
 
+class DebugLog;
 class Lc3Decoder;
 
 class SpeakerPlayer {
  public:
-  // Plays into `output`; when that cannot be opened, frames are discarded.
-  explicit SpeakerPlayer(AudioRoute output);
+  // Plays into `output`; when that cannot be opened, frames are discarded. What goes wrong
+  // is written to `log`.
+  SpeakerPlayer(DebugLog& log, AudioRoute output);
   ~SpeakerPlayer();
   SpeakerPlayer(const SpeakerPlayer&) = delete;
   SpeakerPlayer& operator=(const SpeakerPlayer&) = delete;
@@ -105,6 +107,7 @@ class SpeakerPlayer {
   // Joins the feeder threads that ended; the caller holds `lock_`.
   void join_finished_feeds();
 
+  DebugLog& log_;
   const AudioRoute route_;
   std::atomic<bool> enabled_{false};
   std::atomic<int> volume_{80};

@@ -19,14 +19,14 @@ void SpeakerPlayer::play_sound_resource(int slot, ByteView data, bool repeat, in
   stop_sound_slot(slot);
   std::vector<Bytes> frames = split_sound_resource(data);
   if (frames.empty()) {
-    _dlog(fmt::format("PLAY_SOUND slot={}: no LC3 frames parsed from {} bytes", slot, data.size()));
+    log_(fmt::format("PLAY_SOUND slot={}: no LC3 frames parsed from {} bytes", slot, data.size()));
     return;
   }
   frames = sound_window(std::move(frames), offset_ms, duration_ms);
   if (frames.empty()) return;
   if (!running()) start(volume_);
-  _dlog(fmt::format("PLAY_SOUND slot={}: {} frames ({}ms) repeat={} vol={} -> speaker queue", slot, frames.size(),
-                    frames.size() * 10, repeat ? "True" : "False", volume_.load()));
+  log_(fmt::format("PLAY_SOUND slot={}: {} frames ({}ms) repeat={} vol={} -> speaker queue", slot, frames.size(),
+                   frames.size() * 10, repeat ? "True" : "False", volume_.load()));
   auto feed = std::make_shared<SoundFeed>();
   feed->stop = std::make_shared<std::atomic<bool>>(false);
   feed->run = run_;
@@ -51,7 +51,7 @@ void SpeakerPlayer::feed_sound(int slot, const std::vector<Bytes>& frames, bool 
       feeding = feeding && repeat;
     }
   } catch (const std::exception& e) {
-    _dlog(fmt::format("PLAY_SOUND slot={}: feed loop error: {}", slot, e.what()));
+    log_(fmt::format("PLAY_SOUND slot={}: feed loop error: {}", slot, e.what()));
   }
   {
     std::lock_guard guard(lock_);

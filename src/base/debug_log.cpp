@@ -1,30 +1,11 @@
 #include "base/debug_log.h"
 
 #include <chrono>
-#include <cstdio>
 #include <ctime>
-#include <mutex>
-#include <utility>
-#include <vector>
 
 #include <fmt/format.h>
 
 namespace ostrelws {
-
-namespace {
-
-struct Subscribers {
-  std::mutex mutex;
-  int next_handle = 1;
-  std::vector<std::pair<int, LogSubscriber>> list;
-};
-
-Subscribers& subscribers() {
-  static Subscribers s;
-  return s;
-}
-
-}  // namespace
 
 std::string log_time_text() {
   const auto now = std::chrono::system_clock::now();
@@ -37,20 +18,17 @@ std::string log_time_text() {
   return fmt::format("{}.{:03d}", hms, static_cast<int>(ms));
 }
 
-LogSwitches& log_switches() {
-  static LogSwitches switches;
-  return switches;
-}
-
-void _dlog(std::string_view msg) {
+void DebugLog::operator()(std::string_view msg) const {
   const std::string line = fmt::format("[{}] {}", log_time_text(), msg);
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
+  if (output_) {
+    // One write per line, so lines of several threads never interleave.
+    const std::string written = line + '\n';
+    std::fwrite(written.data(), 1, written.size(), output_);
+    std::fflush(output_);
+  }
 
-  auto& s = subscribers();
-  std::lock_guard lock(s.mutex);
-  for (auto& [handle, callback] : s.list) {
+  std::lock_guard lock(subscribers_mutex_);
+  for (auto& [handle, callback] : subscribers_) {
     try {
       callback(line);
     } catch (...) {
@@ -59,18 +37,16 @@ void _dlog(std::string_view msg) {
   }
 }
 
-int subscribe_logs(LogSubscriber callback) {
-  auto& s = subscribers();
-  std::lock_guard lock(s.mutex);
-  const int handle = s.next_handle++;
-  s.list.emplace_back(handle, std::move(callback));
+int DebugLog::subscribe(LogSubscriber callback) {
+  std::lock_guard lock(subscribers_mutex_);
+  const int handle = next_handle_++;
+  subscribers_.emplace_back(handle, std::move(callback));
   return handle;
 }
 
-void unsubscribe_logs(int handle) {
-  auto& s = subscribers();
-  std::lock_guard lock(s.mutex);
-  std::erase_if(s.list, [handle](const auto& entry) { return entry.first == handle; });
+void DebugLog::unsubscribe(int handle) {
+  std::lock_guard lock(subscribers_mutex_);
+  std::erase_if(subscribers_, [handle](const auto& entry) { return entry.first == handle; });
 }
 
 }  // namespace ostrelws

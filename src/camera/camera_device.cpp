@@ -30,8 +30,6 @@ namespace {
 constexpr double MIN_STREAM_FPS = 0.1;
 const Bytes FAILURE_PAYLOAD{0x00};
 
-bool cam_log() { return log_switches().LOG_CAM; }
-
 }  // namespace
 
 double camera_max_fps_from(const char* raw) {
@@ -53,7 +51,7 @@ CameraDevice::CameraDevice(DeviceContext context, link::PacketSink& sink, link::
       loop_(loop),
       workers_(workers),
       orientation_(orientation),
-      source_(context_.settings.camera_index),
+      source_(context_.log, context_.settings.camera_index),
       stop_(std::make_shared<StreamStop>(loop)) {
   if (context_.viewer_mode) stop_->set();
 }
@@ -62,20 +60,20 @@ asio::awaitable<bool> CameraDevice::create_encoder_if_missing() {
   if (encoder_) co_return false;
   // The library search touches the disk and loads code: not on the event loop.
   const auto& dir = context_.settings.native_lib_dir;
-  encoder_ = co_await on_worker(workers_, [&dir]() {
-    return std::make_unique<GfwxEncoder>(gfwx_library_candidates(dir, program_dir()));
+  encoder_ = co_await on_worker(workers_, [&log = context_.log, &dir]() {
+    return std::make_unique<GfwxEncoder>(log, gfwx_library_candidates(dir, program_dir()));
   });
   co_return true;
 }
 
 asio::awaitable<void> CameraDevice::on_enable(int enable, int mode_value) {
   if (enable == 1 && session_.mode) {
-    if (cam_log()) _dlog("CAMERA enable repeated while on - no change (as firmware)");
+    if (context_.log.switches.LOG_CAM) context_.log("CAMERA enable repeated while on - no change (as firmware)");
     co_return;
   }
   if (enable == 0 && !session_.mode) co_return;
   if (enable != 1) {
-    _dlog("CAMERA disabled");
+    context_.log("CAMERA disabled");
     session_.mode.reset();
     context_.activity.camera_mode("");
     stop_->set();
@@ -87,11 +85,11 @@ asio::awaitable<void> CameraDevice::on_enable(int enable, int mode_value) {
   session_.request.reset();
   session_.request_arrived = false;
   context_.activity.camera_mode(mode.describe());
-  _dlog(fmt::format("CAMERA enabled: {} (mode=0x{:02X})", mode.describe(), mode.raw));
+  context_.log(fmt::format("CAMERA enabled: {} (mode=0x{:02X})", mode.describe(), mode.raw));
   if (!mode.stream) {
     stop_->set();
   } else if (context_.viewer_mode) {
-    _dlog("CAMERA: stream enable suppressed (viewer_mode; real camera via /viewer_camera)");
+    context_.log("CAMERA: stream enable suppressed (viewer_mode; real camera via /viewer_camera)");
   } else {
     start_stream_task();
   }
@@ -99,7 +97,7 @@ asio::awaitable<void> CameraDevice::on_enable(int enable, int mode_value) {
 
 asio::awaitable<void> CameraDevice::on_snapshot(const SnapRequest& request) {
   if (!session_.mode) {
-    _dlog("CAMERA_SNAP with camera disabled - BAD_STATE");
+    context_.log("CAMERA_SNAP with camera disabled - BAD_STATE");
     int fw0 = 0;
     {
       std::lock_guard lock(context_.scene.lock);
@@ -120,7 +118,7 @@ asio::awaitable<void> CameraDevice::on_snapshot(const SnapRequest& request) {
   }
   if (context_.viewer_mode) co_return;
   if (session_.sending) {
-    _dlog("CAMERA_SNAP ignored: previous image still sending");
+    context_.log("CAMERA_SNAP ignored: previous image still sending");
     co_return;
   }
   co_await take_photograph(request);
@@ -130,15 +128,15 @@ asio::awaitable<void> CameraDevice::take_photograph(SnapRequest request) {
   bool failed = false;
   try {
     if (co_await create_encoder_if_missing() && !encoder_->is_available()) {
-      _dlog("⚠️ GFWX Encoder NOT available - camera snapshot disabled");
-      _dlog("   To enable: run 'xattr -d com.apple.quarantine native/libgfwx_sim.dylib' and restart");
+      context_.log("⚠️ GFWX Encoder NOT available - camera snapshot disabled");
+      context_.log("   To enable: run 'xattr -d com.apple.quarantine native/libgfwx_sim.dylib' and restart");
       failed = true;
     } else {
       Bytes frame = co_await capture_frame(*session_.mode, request, request.quality());
       if (!frame.empty()) start_upload(std::move(frame), request.quality());
     }
   } catch (const std::exception& e) {
-    _dlog(fmt::format("CAPTURE_FAILED: {}", e.what()));
+    context_.log(fmt::format("CAPTURE_FAILED: {}", e.what()));
     failed = true;
   }
   if (failed) co_await send_failure_payload();
@@ -177,13 +175,13 @@ asio::awaitable<Bytes> CameraDevice::capture_frame(const CamMode& mode, const Sn
   const int w = mode.decimate_x2 ? request.w / 2 : request.w;
   const int h = mode.decimate_x2 ? request.h / 2 : request.h;
   if (frame.size() > static_cast<std::size_t>(limit)) {
-    _dlog(fmt::format("CAMERA_FRAME dropped: {}x{} q={} -> {} bytes > {} KiB frame buffer", w, h, quality,
-                      frame.size(), limit / 1024));
+    context_.log(fmt::format("CAMERA_FRAME dropped: {}x{} q={} -> {} bytes > {} KiB frame buffer", w, h, quality,
+                             frame.size(), limit / 1024));
     context_.activity.camera_frame_dropped();
     co_return Bytes{};
   }
-  if (cam_log()) {
-    _dlog(fmt::format("CAMERA_FRAME {}x{} q={} -> {} bytes ({})", w, h, quality, frame.size(), request.describe()));
+  if (context_.log.switches.LOG_CAM) {
+    context_.log(fmt::format("CAMERA_FRAME {}x{} q={} -> {} bytes ({})", w, h, quality, frame.size(), request.describe()));
   }
   co_return frame;
 }
@@ -200,17 +198,17 @@ asio::awaitable<void> CameraDevice::upload(Bytes frame, int quality, std::shared
     if (co_await sink_.send_download_chunked(IN_OPCODE_DOWNLOAD_CAM, std::move(frame))) {
       context_.activity.camera_frame_sent(size, quality);
     } else {
-      _dlog("CAMERA_FRAME send failed: connection closed");
+      context_.log("CAMERA_FRAME send failed: connection closed");
     }
   } catch (const std::exception& e) {
-    _dlog(fmt::format("CAMERA_FRAME send failed: {}", e.what()));
+    context_.log(fmt::format("CAMERA_FRAME send failed: {}", e.what()));
   }
   session_.sending = false;
 }
 
 void CameraDevice::start_stream_task() {
   if (context_.viewer_mode) {
-    _dlog("CAMERA: ensure_cam_task suppressed (viewer_mode)");
+    context_.log("CAMERA: ensure_cam_task suppressed (viewer_mode)");
     return;
   }
   stop_->set();
@@ -222,16 +220,16 @@ asio::awaitable<void> CameraDevice::stream_loop(std::shared_ptr<StreamStop> stop
   const auto owner = connection_.keep_alive();
   const CamMode mode = *session_.mode;
   const double period = stream_period_s(mode, context_.settings.camera_max_fps);
-  if (log_switches().LOG_CMDS) _dlog(fmt::format("CAM_STREAM_START {}", mode.describe()));
+  if (context_.log.switches.LOG_CMDS) context_.log(fmt::format("CAM_STREAM_START {}", mode.describe()));
   try {
     if (co_await create_encoder_if_missing() && !encoder_->is_available()) {
-      _dlog("⚠️ GFWX Encoder NOT available - camera streaming disabled");
-      _dlog("   To enable: run 'xattr -d com.apple.quarantine native/libgfwx_sim.dylib' and restart");
+      context_.log("⚠️ GFWX Encoder NOT available - camera streaming disabled");
+      context_.log("   To enable: run 'xattr -d com.apple.quarantine native/libgfwx_sim.dylib' and restart");
     } else {
       while (!session_.request_arrived && !stop->is_set()) co_await stop->sleep(period);
       while (!stop->is_set()) {
         if (context_.viewer_mode) {
-          _dlog("CAM_STREAM: exiting (viewer_mode latched on)");
+          context_.log("CAM_STREAM: exiting (viewer_mode latched on)");
           break;
         }
         const double started = context_.clock.monotonic_s();
@@ -243,7 +241,7 @@ asio::awaitable<void> CameraDevice::stream_loop(std::shared_ptr<StreamStop> stop
         if (session_.controller) session_.controller->on_frame_encoded(frame.size(), context_.clock.monotonic_s() * 1000.0);
         if (!frame.empty()) {
           if (session_.sending) {
-            if (cam_log()) _dlog(fmt::format("CAMERA_FRAME dropped: link busy ({} bytes)", frame.size()));
+            if (context_.log.switches.LOG_CAM) context_.log(fmt::format("CAMERA_FRAME dropped: link busy ({} bytes)", frame.size()));
             context_.activity.camera_frame_dropped();
           } else {
             start_upload(std::move(frame), quality);
@@ -254,10 +252,10 @@ asio::awaitable<void> CameraDevice::stream_loop(std::shared_ptr<StreamStop> stop
       }
     }
   } catch (const std::exception& e) {
-    _dlog(fmt::format("Cam loop error: {}", e.what()));
+    context_.log(fmt::format("Cam loop error: {}", e.what()));
   }
   stop->mark_finished();
-  if (log_switches().LOG_CMDS) _dlog("CAM_STREAM_STOP");
+  if (context_.log.switches.LOG_CMDS) context_.log("CAM_STREAM_STOP");
 }
 
 void CameraDevice::stop_stream() { stop_->set(); }

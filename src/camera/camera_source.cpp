@@ -42,7 +42,7 @@ cv::Mat synthetic_sensor_picture(double wall_s) {
   return picture;
 }
 
-CameraSource::CameraSource(int index) : index_(index) {}
+CameraSource::CameraSource(DebugLog& log, int index) : log_(log), index_(index) {}
 
 CameraSource::~CameraSource() { release(); }
 
@@ -66,16 +66,16 @@ bool CameraSource::open_locked() {
       auto capture = std::make_unique<cv::VideoCapture>(index_);
       if (capture->isOpened()) {
         capture_ = std::move(capture);
-        _dlog(fmt::format("📸 Camera opened successfully (index={}, backend={}, attempt={})", index_, BACKEND_NAME,
-                          attempt));
+        log_(fmt::format("📸 Camera opened successfully (index={}, backend={}, attempt={})", index_, BACKEND_NAME,
+                         attempt));
         return true;
       }
       if (attempt == 1) {
-        _dlog(fmt::format("⚠️ Camera open failed (index={}, backend={}, attempt={}/{})", index_, BACKEND_NAME, attempt,
-                          attempts));
+        log_(fmt::format("⚠️ Camera open failed (index={}, backend={}, attempt={}/{})", index_, BACKEND_NAME, attempt,
+                         attempts));
       }
     } catch (const std::exception& e) {
-      if (attempt == 1) _dlog(fmt::format("❌ Camera exception (index={}, backend={}): {}", index_, BACKEND_NAME, e.what()));
+      if (attempt == 1) log_(fmt::format("❌ Camera exception (index={}, backend={}): {}", index_, BACKEND_NAME, e.what()));
     }
     if (attempt < attempts) std::this_thread::sleep_for(std::chrono::duration<double>(CAMERA_OPEN_RETRY_SLEEP_S));
   }
@@ -96,17 +96,17 @@ SensorPicture CameraSource::read_sensor_bgr() {
         return synthetic();
       }
     }
-    if (log_switches().LOG_CAM) {
+    if (log_.switches.LOG_CAM) {
       thread_local std::mt19937 rng{std::random_device{}()};
       if (rng() % STATS_LOG_ONE_IN == 0) {
         const cv::Scalar mean = cv::mean(frame);
-        _dlog(fmt::format("CameraSource webcam {}x{} mean b={:.1f} g={:.1f} r={:.1f}", frame.cols, frame.rows, mean[0],
-                          mean[1], mean[2]));
+        log_(fmt::format("CameraSource webcam {}x{} mean b={:.1f} g={:.1f} r={:.1f}", frame.cols, frame.rows, mean[0],
+                         mean[1], mean[2]));
       }
     }
     return SensorPicture{sensor_frame_from_webcam(frame), false};
   } catch (const std::exception& e) {
-    if (log_switches().LOG_CMDS) _dlog(fmt::format("CameraSource error: {}", e.what()));
+    if (log_.switches.LOG_CMDS) log_(fmt::format("CameraSource error: {}", e.what()));
     return synthetic();
   }
 }

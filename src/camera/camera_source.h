@@ -29,10 +29,12 @@ struct SensorPicture {
   bool synthetic = false;  // no webcam gave it
 };
 
+class DebugLog;
+
 class CameraSource {
  public:
-  // `index`: the webcam that stands for the glasses' camera.
-  explicit CameraSource(int index);
+  // `index`: the webcam that stands for the glasses' camera; what it finds goes to `log`.
+  CameraSource(DebugLog& log, int index);
   ~CameraSource();
   CameraSource(const CameraSource&) = delete;
   CameraSource& operator=(const CameraSource&) = delete;
@@ -46,6 +48,7 @@ class CameraSource {
   // With the capture lock held; false when no device could be had.
   bool open_locked();
 
+  DebugLog& log_;
   std::mutex capture_lock_;
   std::mutex open_lock_;  // only ever tried: a second opener takes the synthetic picture
   std::unique_ptr<cv::VideoCapture> capture_;

@@ -37,20 +37,20 @@ std::vector<fs::path> gfwx_library_candidates(const std::optional<fs::path>& env
   return candidates;
 }
 
-GfwxEncoder::GfwxEncoder(const std::vector<fs::path>& candidates) { load(candidates); }
+GfwxEncoder::GfwxEncoder(DebugLog& log, const std::vector<fs::path>& candidates) { load(log, candidates); }
 
 GfwxEncoder::~GfwxEncoder() {
   if (library_) dlclose(library_);
 }
 
-void GfwxEncoder::load(const std::vector<fs::path>& candidates) {
+void GfwxEncoder::load(DebugLog& log, const std::vector<fs::path>& candidates) {
   std::error_code ec;
   const auto found = std::find_if(candidates.begin(), candidates.end(),
                                    [&ec](const fs::path& p) { return fs::exists(p, ec); });
   if (found == candidates.end()) {
     std::string options;
     for (const fs::path& p : candidates) options += (options.empty() ? "" : ", ") + p.string();
-    _dlog(fmt::format("⚠️ GFWX encoder native library not found (checked {}) - camera encoding disabled", options));
+    log(fmt::format("⚠️ GFWX encoder native library not found (checked {}) - camera encoding disabled", options));
     return;
   }
   // Only the first library found is tried: a broken one is reported, not silently skipped.
@@ -58,19 +58,19 @@ void GfwxEncoder::load(const std::vector<fs::path>& candidates) {
   library_ = dlopen(lib_path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (library_ == nullptr) {
     const char* error = dlerror();
-    _dlog(fmt::format("⚠️ GFWX encoder native library could not be loaded from {}: {}", lib_path,
-                      error ? error : "unknown error"));
-    _dlog(fmt::format("   Camera encoding disabled. To fix on macOS: xattr -d com.apple.quarantine {}", lib_path));
+    log(fmt::format("⚠️ GFWX encoder native library could not be loaded from {}: {}", lib_path,
+                    error ? error : "unknown error"));
+    log(fmt::format("   Camera encoding disabled. To fix on macOS: xattr -d com.apple.quarantine {}", lib_path));
     return;
   }
   encode_ = reinterpret_cast<GfwxEncodeFn>(dlsym(library_, ENCODE_SYMBOL));
   if (encode_ == nullptr) {
     const char* error = dlerror();
-    _dlog(fmt::format("⚠️ GFWX encoder initialization failed: {} - camera encoding disabled",
-                      error ? error : "symbol not found"));
+    log(fmt::format("⚠️ GFWX encoder initialization failed: {} - camera encoding disabled",
+                    error ? error : "symbol not found"));
     return;
   }
-  _dlog(fmt::format("✅ GFWX encoder loaded from {}", lib_path));
+  log(fmt::format("✅ GFWX encoder loaded from {}", lib_path));
 }
 
 Bytes GfwxEncoder::encode_bayer_gfwx(const std::vector<uint16_t>& mosaic, int w, int h, int quality,

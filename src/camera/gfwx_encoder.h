@@ -21,9 +21,12 @@ using GfwxEncodeFn = int32_t (*)(int32_t quality, const uint16_t* samples, uint3
 std::vector<std::filesystem::path> gfwx_library_candidates(const std::optional<std::filesystem::path>& env_dir,
                                                            const std::filesystem::path& program_dir);
 
+class DebugLog;
+
 class GfwxEncoder {
  public:
-  explicit GfwxEncoder(const std::vector<std::filesystem::path>& candidates);
+  // Loads the first of `candidates` that exists, saying in `log` how that went.
+  GfwxEncoder(DebugLog& log, const std::vector<std::filesystem::path>& candidates);
   ~GfwxEncoder();
   GfwxEncoder(const GfwxEncoder&) = delete;
   GfwxEncoder& operator=(const GfwxEncoder&) = delete;
@@ -36,7 +39,7 @@ class GfwxEncoder {
                           const FrameMetadata& meta_words) const;
 
  private:
-  void load(const std::vector<std::filesystem::path>& candidates);
+  void load(DebugLog& log, const std::vector<std::filesystem::path>& candidates);
 
   void* library_ = nullptr;
   GfwxEncodeFn encode_ = nullptr;

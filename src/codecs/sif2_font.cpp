@@ -8,7 +8,6 @@
 
 #include "codecs/string_bytes.h"
 #include "base/byte_readers.h"
-#include "base/debug_log.h"
 #include "base/util.h"
 
 namespace ostrelws {
@@ -79,12 +78,12 @@ std::string expand_rle(std::string_view in, std::size_t packed_size) {
 
 Sif2Font::Sif2Font(std::string bytes) : data(std::move(bytes)) {
   if (data.size() < HEADER_SIZE) {
-    _dlog(fmt::format("SIF2 PARSE ERROR: Data too short ({} bytes)", data.size()));
+    parse_error = fmt::format("SIF2 PARSE ERROR: Data too short ({} bytes)", data.size());
     return;
   }
   const std::string_view magic = std::string_view(data).substr(0, 4);
   if (magic != SIF2_MAGIC) {
-    _dlog(fmt::format("SIF2 PARSE ERROR: Invalid magic {} (hex={})", quoted_bytes(magic), to_hex(bytes_of(magic))));
+    parse_error = fmt::format("SIF2 PARSE ERROR: Invalid magic {} (hex={})", quoted_bytes(magic), to_hex(bytes_of(magic)));
     return;
   }
   const ByteView b = bytes_of(data);

@@ -32,8 +32,8 @@ struct Sif2Glyph {
 
 class Sif2Font {
  public:
-  // Short or foreign data gives a font without glyphs (logged); a header that promises
-  // more records than the data holds throws std::runtime_error.
+  // Short or foreign data gives a font without glyphs and a `parse_error` for the log; a
+  // header that promises more records than the data holds throws std::runtime_error.
   explicit Sif2Font(std::string data);
 
   // The glyph for a code with its bitmap decoded, or nullptr.
@@ -41,6 +41,7 @@ class Sif2Font {
   std::optional<GreyBitmap> _decode_bitmap(const Sif2Glyph& glyph) const;
 
   std::string data;
+  std::string parse_error;  // a log line; empty when the data is a SIF2 font
   int max_height = 0;
   int bpp = 0;
   std::map<uint32_t, Sif2Glyph> glyphs;

@@ -56,6 +56,11 @@ RenderedText render_text_png(std::string_view font_bytes, std::string_view text,
   } catch (const std::exception&) {
     return {};
   }
+  if (!font->parse_error.empty()) {
+    RenderedText refused;
+    refused.font_error = font->parse_error;
+    return refused;
+  }
 
   std::vector<const Sif2Glyph*> kept;
   double width = 0;
@@ -112,7 +117,7 @@ RenderedText render_text_png(std::string_view font_bytes, std::string_view text,
       blend_mask(image, resampled(*p.bitmap, w, h), x, y, colour);
     }
   }
-  RenderedText result{encode_png_rgba(image.pixels.data(), image.w, image.h, TEXT_PNG_ZLIB_LEVEL), left, top};
+  RenderedText result{encode_png_rgba(image.pixels.data(), image.w, image.h, TEXT_PNG_ZLIB_LEVEL), left, top, {}};
   if (image.pixels.capacity() > CANVAS_KEEP_BYTES) image.pixels = {};
   return result;
 }

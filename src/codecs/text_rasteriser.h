@@ -12,6 +12,7 @@ struct RenderedText {
   std::string png;  // empty: nothing drawable
   double dx = 0.0;
   double dy = 0.0;
+  std::string font_error;  // the font's parse error, for the caller's log
 };
 
 // Bounds on what one request may ask for; beyond them the result is empty.

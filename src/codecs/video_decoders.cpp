@@ -54,7 +54,7 @@ struct VideoDecoders::Slot {
   }
 };
 
-VideoDecoders::VideoDecoders() = default;
+VideoDecoders::VideoDecoders(DebugLog& log) : log_(log) {}
 
 VideoDecoders::~VideoDecoders() {
   {
@@ -99,7 +99,7 @@ void VideoDecoders::run() {
     try {
       apply(job);
     } catch (const std::exception& e) {
-      _dlog(fmt::format("vid_h264_strm decoder error slot={}: {}", job.slot, e.what()));
+      log_(fmt::format("vid_h264_strm decoder error slot={}: {}", job.slot, e.what()));
     }
     lock.lock();
     busy_ = false;

@@ -15,6 +15,8 @@
 
 namespace ostrelws {
 
+class DebugLog;
+
 struct SlotPng {
   std::string png;    // empty when the slot has no picture (yet)
   int64_t frame = 0;  // the picture's number: 0 for the slot decoder's first picture
@@ -31,8 +33,8 @@ struct VideoSlotStats {
 class VideoDecoders {
  public:
   // The decode thread starts with the first payload: a simulator that is never sent a
-  // video keeps none.
-  VideoDecoders();
+  // video keeps none. Decode errors go to `log`.
+  explicit VideoDecoders(DebugLog& log);
   ~VideoDecoders();  // drops what is still queued and joins the decode thread
   VideoDecoders(const VideoDecoders&) = delete;
   VideoDecoders& operator=(const VideoDecoders&) = delete;
@@ -59,6 +61,7 @@ class VideoDecoders {
   void start_slot(int slot);
   std::shared_ptr<Slot> find(int slot);
 
+  DebugLog& log_;
   mutable std::mutex slots_mutex_;
   std::map<int, std::shared_ptr<Slot>> slots_;
 

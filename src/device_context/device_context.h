@@ -1,8 +1,8 @@
 #pragma once
-// What the emulated devices of a phone connection are handed of the application: the scene
-// they read and write (under its lock), the clock, whether a paired phone mirrors real glasses (then
-// the emulation stands down), their settings, where they report what they do, and where
-// they publish the stops a viewer uses.
+// What the emulated devices of a phone connection are handed of the application: the log
+// they write to, the scene they read and write (under its lock), the clock, whether a paired
+// phone mirrors real glasses (then the emulation stands down), their settings, where they
+// report what they do, and where they publish the stops a viewer uses.
 #include <atomic>
 
 #include "device_context/device_activity.h"
@@ -11,9 +11,11 @@
 
 namespace ostrelws {
 
+class DebugLog;
 class Scene;
 
 struct DeviceContext {
+  DebugLog& log;
   Scene& scene;
   const Clock& clock;  // stamps frames and events, paces the streams
   const std::atomic<bool>& viewer_mode;

@@ -23,10 +23,10 @@ AudioRoute audio_route(const std::filesystem::path& file) {
 ConnectionDevices::ConnectionDevices(DeviceContext context, link::PacketSink& sink, link::ConnectionState& connection,
                                      boost::asio::any_io_executor loop, boost::asio::thread_pool& workers)
     : context_(context),
-      orientation_(StreamLink{context.scene, context.clock, sink, connection, loop, context.activity}),
-      gaze_(StreamLink{context.scene, context.clock, sink, connection, loop, context.activity}),
+      orientation_(StreamLink{context.log, context.scene, context.clock, sink, connection, loop, context.activity}),
+      gaze_(StreamLink{context.log, context.scene, context.clock, sink, connection, loop, context.activity}),
       camera_(context, sink, connection, loop, workers, orientation_),
-      speaker_(audio_route(context.settings.speaker_file)),
+      speaker_(context.log, audio_route(context.settings.speaker_file)),
       microphone_(context, sink, connection, loop, workers, speaker_, audio_route(context.settings.mic_file)) {
   LocalDeviceStops& stops = context_.local_stops;
   stops.owner = this;
@@ -47,7 +47,7 @@ boost::asio::awaitable<void> ConnectionDevices::handle(const EvEnableDevice& ev)
       break;
     case DEV_TYPE_EYETRACKER:
       if (on) {
-        _dlog("EYETRACKER enabled: streaming the HUD-click gaze point; the phone SDK moves the camera crop from it");
+        context_.log("EYETRACKER enabled: streaming the HUD-click gaze point; the phone SDK moves the camera crop from it");
         gaze_.start();
       } else {
         gaze_.stop();

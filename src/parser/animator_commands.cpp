@@ -57,7 +57,7 @@ void reset_animators(Scene& scene, uint16_t animator_id) {
   } else {
     scene.animators.erase(animator_id);
   }
-  if (log_switches().LOG_CMDS) _dlog(fmt::format("DRAW: RESET_ANIMATOR animator_id={}", animator_id));
+  if (scene.log.switches.LOG_CMDS) scene.log(fmt::format("DRAW: RESET_ANIMATOR animator_id={}", animator_id));
 }
 
 // Redundant and duplicate animators, noted before the new one replaces anything.
@@ -116,7 +116,7 @@ void handle_set_animator(StreamParser& parser, ByteView command) {
       .created_at = parser.clock().wall_s(),
       .packet_index = parser._packet_count,
   };
-  if (log_switches().LOG_ANIMATION_ISSUE) note_suspicious(parser, a);
+  if (parser.log.switches.LOG_ANIMATION_ISSUE) note_suspicious(parser, a);
   scene.animators.insert_or_assign(animator_id, a);
   ++parser._zlib_block_animator_count;
 }
@@ -145,10 +145,10 @@ void handle_update_animators(StreamParser& parser, ByteView command) {
     a.packet_index = parser._packet_count;
     ++updated;
   }
-  if (log_switches().LOG_CMDS) {
-    _dlog(fmt::format("⚡⚡⚡ UPDATE_ANIMATORS range={}..{} updated={} delta={} limit={} ddelta={} flags=0x{:02X} "
-                      "skip={}",
-                      first, last, updated, p.delta, p.limit, p.ddelta, p.flags, p.skip));
+  if (parser.log.switches.LOG_CMDS) {
+    parser.log(fmt::format("⚡⚡⚡ UPDATE_ANIMATORS range={}..{} updated={} delta={} limit={} ddelta={} flags=0x{:02X} "
+                           "skip={}",
+                           first, last, updated, p.delta, p.limit, p.ddelta, p.flags, p.skip));
   }
 }
 
@@ -227,7 +227,7 @@ std::vector<std::string> report_lines(const StreamParser& parser) {
 }  // namespace
 
 void report_animation_anomalies(StreamParser& parser) {
-  if (!log_switches().LOG_ANIMATION_ISSUE) return;
+  if (!parser.log.switches.LOG_ANIMATION_ISSUE) return;
   std::vector<std::string> lines;
   {
     std::lock_guard lock(parser.scene.lock);
@@ -235,7 +235,7 @@ void report_animation_anomalies(StreamParser& parser) {
     if (parser._packet_anomalies.empty() && parser._packet_zlib_stats.animators == 0) return;
     lines = report_lines(parser);
   }
-  for (const std::string& line : lines) _dlog(line);
+  for (const std::string& line : lines) parser.log(line);
 }
 
 }  // namespace ostrelws

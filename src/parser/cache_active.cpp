@@ -25,8 +25,8 @@ int infer_type(const Scene& scene, int slot) {
   return scene.sounds.slots.contains(slot) ? CACHE_TYPE_SOUND : 0;
 }
 
-void log_no_data(std::string_view kind, int cache_slot) {
-  _dlog(fmt::format("SCENE ERR: Failed to activate {} cache[{}] - no data (NACKing)", kind, cache_slot));
+void log_no_data(DebugLog& log, std::string_view kind, int cache_slot) {
+  log(fmt::format("SCENE ERR: Failed to activate {} cache[{}] - no data (NACKing)", kind, cache_slot));
 }
 
 bool activate_image(Scene& scene, int slot, int target) {
@@ -39,14 +39,14 @@ bool activate_image(Scene& scene, int slot, int target) {
     scene.images.waiting.push_back(target);
     return true;
   }
-  log_no_data("IMAGE", slot);
+  log_no_data(scene.log, "IMAGE", slot);
   return false;
 }
 
 bool activate_font(Scene& scene, int slot, int target) {
   const Bytes* font = scene.fonts.find(slot);
   if (!font) {
-    log_no_data("FONT", slot);
+    log_no_data(scene.log, "FONT", slot);
     return false;
   }
   scene.fonts_active[target] = *font;
@@ -58,7 +58,7 @@ bool activate_geometry(Scene& scene, int slot, int target) {
     const auto obj = scene.tree.objects.find(static_cast<uint16_t>(target));
     if (obj == scene.tree.objects.end()) {
       // The phone is not told: the glasses answer success here too.
-      _dlog(fmt::format("SCENE ERR: Failed to activate GEOMETRY cache[{}] - object {} missing", slot, target));
+      scene.log(fmt::format("SCENE ERR: Failed to activate GEOMETRY cache[{}] - object {} missing", slot, target));
     } else {
       bind_geometry(obj->second, *geometry);
     }
@@ -68,14 +68,14 @@ bool activate_geometry(Scene& scene, int slot, int target) {
     scene.geometries.waiting.push_back(target);
     return true;
   }
-  log_no_data("GEOMETRY", slot);
+  log_no_data(scene.log, "GEOMETRY", slot);
   return false;
 }
 
 bool activate_sound(Scene& scene, int slot, int target) {
   const Bytes* sound = scene.sounds.find(slot);
   if (!sound) {
-    log_no_data("SOUND", slot);
+    log_no_data(scene.log, "SOUND", slot);
     return false;
   }
   scene.sounds.slots[target] = *sound;

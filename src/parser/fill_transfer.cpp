@@ -204,8 +204,8 @@ void handle_fill_transfer(StreamParser& parser, ByteView command, bool send_ack)
     try {
       store(scene, op, slot, typ, *payload, persisting(scene, send_ack), parser.clock().wall_s());
     } catch (const std::exception& e) {
-      _dlog(fmt::format("ERROR: Failed to store resource for op=0x{:02X} flags=0x{:04X}: {} - sending NACK", op, flags,
-                        e.what()));
+      parser.log(fmt::format("ERROR: Failed to store resource for op=0x{:02X} flags=0x{:04X}: {} - sending NACK", op,
+                             flags, e.what()));
       result = ERROR_ACTION_FAILED;
     }
   }

@@ -43,15 +43,15 @@ bool shapes_with_texture_matrix(int obj_type) {
          obj_type == OBJ_TYPE_PATH;
 }
 
-void log_matrix(std::string_view mapping, const std::array<double, 9>& m) {
-  if (log_switches().LOG_DRAW || log_switches().LOG_CMDS) {
-    _dlog(fmt::format("DRAW: SET_MATRIX {} mat3x3=[{}]", mapping, fmt::join(m, ", ")));
+void log_matrix(DebugLog& log, std::string_view mapping, const std::array<double, 9>& m) {
+  if (log.switches.LOG_DRAW || log.switches.LOG_CMDS) {
+    log(fmt::format("DRAW: SET_MATRIX {} mat3x3=[{}]", mapping, fmt::join(m, ", ")));
   }
 }
 
 // The viewer draws in 2D; the 4 x 4 matrix's translation is in elements 3 and 7 when it is
 // row-major and 12 and 13 when it is column-major, and the phone sends either.
-std::array<double, 9> flatten_4x4(const std::array<double, 16>& m, unsigned used) {
+std::array<double, 9> flatten_4x4(DebugLog& log, const std::array<double, 16>& m, unsigned used) {
   const double row = std::abs(m[3]) + std::abs(m[7]);
   const double col = std::abs(m[12]) + std::abs(m[13]);
   const auto sent = [used](int i) { return (used & (1u << i)) != 0; };
@@ -59,7 +59,7 @@ std::array<double, 9> flatten_4x4(const std::array<double, 16>& m, unsigned used
   const std::array<double, 9> flat = column_major
                                          ? std::array<double, 9>{m[0], m[4], m[12], m[1], m[5], m[13], 0, 0, 1}
                                          : std::array<double, 9>{m[0], m[1], m[3], m[4], m[5], m[7], 0, 0, 1};
-  log_matrix(column_major ? "col4" : "row4", flat);
+  log_matrix(log, column_major ? "col4" : "row4", flat);
   return flat;
 }
 
@@ -82,12 +82,12 @@ void handle_set_matrix(StreamParser& parser, ByteView command) {
   obj->no_view_mat = flags & MAT_FLAG_NO_VIEW_MAT;
   if (!is_4x4) {
     obj->mat3x3 = read_matrix<9>(command, used);
-    log_matrix("row3", *obj->mat3x3);
+    log_matrix(parser.log, "row3", *obj->mat3x3);
     return;
   }
   const auto m = read_matrix<16>(command, used);
   obj->model_matrix = m;
-  obj->mat3x3 = flatten_4x4(m, used);
+  obj->mat3x3 = flatten_4x4(parser.log, m, used);
 }
 
 void handle_set_vec(StreamParser& parser, ByteView command) {

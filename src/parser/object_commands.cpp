@@ -152,12 +152,12 @@ void handle_user_texture(StreamParser& parser, ByteView command, bool send_ack) 
   const int target = _u8(command, 3);
   const int w = _u16_le(command, 4);
   const int h = _u16_le(command, 6);
-  _dlog(fmt::format("🧵 DRAW: USER_TEXTURE slot={} flags=0x{:02X} target={} w={} h={}", slot, flags, target, w, h));
+  parser.log(fmt::format("🧵 DRAW: USER_TEXTURE slot={} flags=0x{:02X} target={} w={} h={}", slot, flags, target, w, h));
   try {
     parser.scene.set_user_texture(slot, flags, target, w, h);
   } catch (const std::exception& e) {
     // The glasses acknowledge the binding whatever becomes of it.
-    _dlog(fmt::format("USER_TEXTURE slot={} failed: {}", slot, e.what()));
+    parser.log(fmt::format("USER_TEXTURE slot={} failed: {}", slot, e.what()));
   }
   if (send_ack) parser.replies.emplace_back(parser._ack(OUT_OPCODE_USER_TEXTURE, ERROR_OK, static_cast<uint64_t>(slot)));
 }

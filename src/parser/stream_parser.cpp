@@ -13,7 +13,6 @@
 #include "parser/inflate_stream.h"
 #include "parser/object_commands.h"
 #include "parser/system_commands.h"
-#include "base/debug_log.h"
 #include "protocol/packets.h"
 #include "base/scoped_count.h"
 #include "base/util.h"
@@ -46,7 +45,7 @@ void PendingBytes::compact() {
 
 StreamParser::StreamParser(Scene& scene, CommandLogSink* command_logger, const Clock& clock,
                            VideoDecoders* video_decoders)
-    : scene(scene), command_logger_(command_logger), clock_(clock), video_decoders_(video_decoders) {}
+    : scene(scene), log(scene.log), command_logger_(command_logger), clock_(clock), video_decoders_(video_decoders) {}
 
 StreamParser::~StreamParser() = default;
 
@@ -57,8 +56,8 @@ Bytes StreamParser::_ack(int opcode, int error, uint64_t misc) const {
 DrawObject* StreamParser::_get_existing_obj_for_update(int obj_id, std::string_view op_name) {
   const auto it = scene.tree.objects.find(static_cast<uint16_t>(obj_id));
   if (it != scene.tree.objects.end()) return &it->second;
-  if (log_switches().LOG_DRAW) {
-    _dlog(fmt::format("DRAW: {} id={} ignored (object missing; requires ADD_OBJECT)", op_name, obj_id));
+  if (log.switches.LOG_DRAW) {
+    log(fmt::format("DRAW: {} id={} ignored (object missing; requires ADD_OBJECT)", op_name, obj_id));
   }
   return nullptr;
 }
@@ -88,9 +87,9 @@ void StreamParser::feed(ByteView data) {
 
   report_animation_anomalies(*this);
   _clear_packet_statistics();
-  if (log_switches().LOG_CMDS && buf.size() > LARGE_PENDING_WARNING) {
-    _dlog(fmt::format("⚠️ WARNING: Parser buffer growing large: before={} after={} chunk={}", before,
-                      buf.size(), data.size()));
+  if (log.switches.LOG_CMDS && buf.size() > LARGE_PENDING_WARNING) {
+    log(fmt::format("⚠️ WARNING: Parser buffer growing large: before={} after={} chunk={}", before, buf.size(),
+                    data.size()));
   }
 }
 
@@ -100,8 +99,8 @@ void StreamParser::_clear_packet_statistics() {
   _current_packet_animators.clear();
 }
 
-void StreamParser::_drain(PendingBytes& buffer, bool send_ack, bool log) {
-  if (scene.playback_mode || scene.is_seeking) log = false;
+void StreamParser::_drain(PendingBytes& buffer, bool send_ack, bool logging) {
+  if (scene.playback_mode || scene.is_seeking) logging = false;
   const double now = clock_.wall_s();
   const int fw_major = scene.report_fw_version[0];
 
@@ -116,16 +115,16 @@ void StreamParser::_drain(PendingBytes& buffer, bool send_ack, bool log) {
     if (scene._dbg.op_hist.size() > OP_HISTORY) scene._dbg.op_hist.pop_front();
 
     if (!is_known_out_opcode(op)) {
-      if (log) {
-        _dlog(fmt::format("❌❌❌ PARSER UNKNOWN/DROPPED op=0x{:02X} len={} hex={}", op, pending.size(),
-                          hex_preview(pending, 64)));
+      if (logging) {
+        log(fmt::format("❌❌❌ PARSER UNKNOWN/DROPPED op=0x{:02X} len={} hex={}", op, pending.size(),
+                        hex_preview(pending, 64)));
       }
       const size_t window = std::min(pending.size(), RESYNC_WINDOW);
       size_t jump = 1;
       for (size_t i = 1; i < window; ++i) {
         if (is_known_out_opcode(pending[i])) {
           jump = i;
-          if (log) _dlog(fmt::format("PARSER RESYNC skip={} next_op=0x{:02X}", jump, pending[i]));
+          if (logging) log(fmt::format("PARSER RESYNC skip={} next_op=0x{:02X}", jump, pending[i]));
           break;
         }
       }
@@ -136,7 +135,7 @@ void StreamParser::_drain(PendingBytes& buffer, bool send_ack, bool log) {
     const size_t length = command_length(pending, fw_major);
     if (length == 0) break;  // incomplete: wait for the next feed or block
     const ByteView command = pending.first(length);
-    if (log && command_logger_) {
+    if (logging && command_logger_) {
       try {
         command_logger_->log_command(op, command, _current_decode_ts, inside_zlib(), _current_pkt_id);
       } catch (...) {
@@ -269,9 +268,9 @@ void StreamParser::_handle_zlib(ByteView command, bool send_ack) {
       draw_stream_buf.compact();
       z_state->inflate_into(compressed, draw_stream_buf.data, ZLIB_MAX_OUTPUT);
     } catch (const InflateCorrupt& e) {
-      _dlog(fmt::format("❌ ZLIB CORRUPTION detected index={} reset={}: {}", index, reset ? "True" : "False",
-                        e.what()));
-      _dlog(fmt::format("   Payload Hex (first 32B): {}...", hex_preview(compressed, 32)));
+      log(fmt::format("❌ ZLIB CORRUPTION detected index={} reset={}: {}", index, reset ? "True" : "False",
+                      e.what()));
+      log(fmt::format("   Payload Hex (first 32B): {}...", hex_preview(compressed, 32)));
       z_state.reset();
       result = ERROR_DECODE_ERROR;
     } catch (const std::exception&) {
@@ -302,8 +301,8 @@ bool StreamParser::_replay(ByteView data, bool one_command) {
   try {
     _drain(temporary, false, false);
   } catch (const std::exception& e) {
-    _dlog(fmt::format("REPLAY ERR: Failed to replay {} {}: {}", one_command ? "command" : "feed",
-                      hex_preview(data, 20), e.what()));
+    log(fmt::format("REPLAY ERR: Failed to replay {} {}: {}", one_command ? "command" : "feed",
+                    hex_preview(data, 20), e.what()));
     ok = false;
   }
   // Replays report no anomalies, so their per-chunk material must not pile up.
@@ -317,8 +316,8 @@ bool StreamParser::replay_feed(ByteView data) { return _replay(data, false); }
 bool StreamParser::_replay_hex(std::string_view hex_text, bool one_command) {
   const auto bytes = from_hex(hex_text);
   if (!bytes) {
-    _dlog(fmt::format("REPLAY ERR: Failed to replay {} {}: not hex text", one_command ? "command" : "feed",
-                      hex_text.substr(0, 40)));
+    log(fmt::format("REPLAY ERR: Failed to replay {} {}: not hex text", one_command ? "command" : "feed",
+                    hex_text.substr(0, 40)));
     return false;
   }
   return _replay(*bytes, one_command);

@@ -19,6 +19,7 @@
 
 namespace ostrelws {
 
+class DebugLog;
 class Scene;
 struct DrawObject;
 class InflateStream;
@@ -98,6 +99,7 @@ class StreamParser {
   VideoDecoders* video_decoders() const { return video_decoders_; }
 
   Scene& scene;
+  DebugLog& log;  // the scene's
   PendingBytes buf;
   PendingBytes draw_stream_buf;
   FillPktAssembler fill;
@@ -118,7 +120,7 @@ class StreamParser {
 
  private:
   void _clear_packet_statistics();
-  void _drain(PendingBytes& buffer, bool send_ack, bool log);
+  void _drain(PendingBytes& buffer, bool send_ack, bool logging);
   void _process(ByteView command, bool send_ack);
   void _handle_zlib(ByteView command, bool send_ack);
   bool _replay(ByteView data, bool one_command);

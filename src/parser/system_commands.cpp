@@ -33,7 +33,7 @@ uint32_t crc_of(ByteView bytes) {
 
 void clear_cache(Scene& scene, int slot) {
   if (slot == CLEAR_ALL_SLOTS) {
-    _dlog("CMD SYSTEM_INFO CACHEINFO: CLEAR ALL_SLOTS");
+    scene.log("CMD SYSTEM_INFO CACHEINFO: CLEAR ALL_SLOTS");
     scene.images.slots.clear();
     scene.fonts.clear();
     scene._cache_meta.clear();
@@ -98,7 +98,7 @@ void handle_system_info(StreamParser& parser, ByteView command, bool send_ack) {
       try {
         clear_cache(scene, misc & 0x7F);
       } catch (const std::exception& e) {
-        _dlog(fmt::format("CMD SYSTEM_INFO CACHEINFO: CLEAR failed: {}", e.what()));
+        parser.log(fmt::format("CMD SYSTEM_INFO CACHEINFO: CLEAR failed: {}", e.what()));
       }
     }
     const auto items = cache_list(scene);
@@ -107,8 +107,9 @@ void handle_system_info(StreamParser& parser, ByteView command, bool send_ack) {
     action = "GET_CACHE_CALIB";
     reply = "DOWNLOAD_BLOB_CALIB";
     scene._cache_meta.insert_or_assign({CACHE_TYPE_CALIB_BLOB, CACHE_SLOT_FACTORY_CALIB}, FACTORY_CALIB_CRC);
-    if (log_switches().LOG_CMDS) {
-      _dlog(fmt::format("CMD SYSTEM_INFO GET_CACHE slot={} (Sending Factory Calibration)", CACHE_SLOT_FACTORY_CALIB));
+    if (parser.log.switches.LOG_CMDS) {
+      parser.log(
+          fmt::format("CMD SYSTEM_INFO GET_CACHE slot={} (Sending Factory Calibration)", CACHE_SLOT_FACTORY_CALIB));
     }
     const ByteView blob(reinterpret_cast<const uint8_t*>(FACTORY_CALIB_JSON.data()), FACTORY_CALIB_JSON.size());
     if (send_ack) parser.replies.emplace_back(make_in_download_blob(1, blob));
@@ -133,7 +134,7 @@ void handle_enable_device(StreamParser& parser, ByteView command, bool send_ack)
   const int value = _u8(command, 3);
 
   if (device == DEV_TYPE_QUAT) {
-    _dlog(fmt::format("🔍 DIAG[parser] ENABLE_DEVICE QUAT enable={} value={}", enable, value));
+    parser.log(fmt::format("🔍 DIAG[parser] ENABLE_DEVICE QUAT enable={} value={}", enable, value));
   }
   if (enable == 1) {
     scene.enabled_devices.insert(device);
@@ -172,8 +173,8 @@ void handle_set_session_param(StreamParser& parser, ByteView command, bool send_
   parser.replies.emplace_back(EvSessionParams{tick_ms, interval});
   const int acked = std::min(interval, MAX_ACKED_INTERVAL_UNITS);
   if (acked != interval) {
-    _dlog(fmt::format("SESSION_PARAM: clamping connection interval {}->{} units (avoid SDK flush starvation)",
-                      interval, acked));
+    parser.log(fmt::format("SESSION_PARAM: clamping connection interval {}->{} units (avoid SDK flush starvation)",
+                           interval, acked));
   }
   if (send_ack) parser.replies.emplace_back(parser._ack(OUT_OPCODE_SET_SESSION_PARAM, ERROR_OK, acked));
 }
@@ -205,7 +206,7 @@ void handle_ota_start(StreamParser& parser, ByteView command, bool send_ack) {
 void handle_camera_snap(StreamParser& parser, ByteView command, bool send_ack) {
   const SnapRequest request = SnapRequest::from_packet(command);
   if (const auto bad = request.validate()) {
-    _dlog(fmt::format("CAMERA_SNAP rejected (BAD_PARAM): {}", *bad));
+    parser.log(fmt::format("CAMERA_SNAP rejected (BAD_PARAM): {}", *bad));
     if (send_ack) parser.replies.emplace_back(parser._ack(OUT_OPCODE_CAMERA_SNAP, ERROR_BAD_PARAM, 0));
     return;
   }

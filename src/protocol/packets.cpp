@@ -125,14 +125,14 @@ Bytes make_in_cache_status(const std::vector<CacheItem>& items, bool first, bool
   return out;
 }
 
-Bytes make_in_input_event(int dev, int event, bool enabled) {
+Bytes make_in_input_event(DebugLog& log, int dev, int event, bool enabled) {
   const int value = ((event << 1) | (enabled ? 1 : 0)) & 0xFFFF;
   Bytes out;
   put_le(out, IN_OPCODE_INPUT_EVENT, 1);
   put_le(out, dev, 1);
   put_le(out, value, 2);
-  _dlog(fmt::format("TX INPUT_EVENT dev={} event={} enabled={} value=0x{:04x} -> {}", dev, event,
-                    enabled ? "True" : "False", value, to_hex(out)));
+  log(fmt::format("TX INPUT_EVENT dev={} event={} enabled={} value=0x{:04x} -> {}", dev, event,
+                  enabled ? "True" : "False", value, to_hex(out)));
   return out;
 }
 

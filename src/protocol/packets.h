@@ -10,6 +10,8 @@
 
 namespace ostrelws {
 
+class DebugLog;
+
 Bytes make_in_tick(int64_t tick);
 
 // misc is 2 bytes wide before firmware major 46 and 4 bytes from 46 on.
@@ -49,8 +51,8 @@ struct CacheItem {
 // One packet holds at most 255 items; a longer list is cut to its first 255.
 Bytes make_in_cache_status(const std::vector<CacheItem>& items, bool first = true, bool last = true);
 
-// Logs the packet it builds.
-Bytes make_in_input_event(int dev, int event, bool enabled = true);
+// Writes the packet it builds to `log`.
+Bytes make_in_input_event(DebugLog& log, int dev, int event, bool enabled = true);
 
 // The payload depends on dev_type: QUAT carries x, y, z, w and misc; AMBIENT x in lux;
 // EYETRACKER x, y, z as whole numbers. Other devices get the header alone.

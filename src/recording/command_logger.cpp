@@ -18,7 +18,7 @@ namespace ostrelws {
 namespace fs = std::filesystem;
 
 
-CommandLogger::CommandLogger(fs::path dir) : dir_(std::move(dir)) {
+CommandLogger::CommandLogger(DebugLog& log, fs::path dir) : log_(log), dir_(std::move(dir)) {
   std::error_code ec;
   fs::create_directories(dir_, ec);
 }
@@ -57,7 +57,7 @@ std::string CommandLogger::start_locked() {
   written_ = 0;
   fd_ = ::open((dir_ / name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   open_failed_ = fd_ < 0;
-  if (open_failed_) _dlog("❌ Command log could not be created: " + (dir_ / name).string());
+  if (open_failed_) log_("❌ Command log could not be created: " + (dir_ / name).string());
   file_open_ = fd_ >= 0;
   return name;
 }
@@ -101,7 +101,7 @@ void CommandLogger::log_command(int opcode, ByteView command, double decode_ts, 
   if (size_cap_ > 0 && written_ >= size_cap_) {
     const std::string closed = current_name_.value_or("");
     const std::string next = start_locked();
-    _dlog(fmt::format("Command log {} reached {} MiB; the session goes on in {}", closed, size_cap_ >> 20, next));
+    log_(fmt::format("Command log {} reached {} MiB; the session goes on in {}", closed, size_cap_ >> 20, next));
   }
 }
 
@@ -136,18 +136,18 @@ void CommandLogger::append_line(const std::string& text) {
   if (done == text.size()) {
     written_ += done;
     if (unwritten_ > 0) {
-      _dlog(fmt::format("Command log {}: writing again ({} commands were not recorded)", name, unwritten_));
+      log_(fmt::format("Command log {}: writing again ({} commands were not recorded)", name, unwritten_));
     }
     unwritten_ = 0;
     return;
   }
   if (done > 0 && (::ftruncate(fd_, static_cast<off_t>(written_)) != 0 ||
                    ::lseek(fd_, static_cast<off_t>(written_), SEEK_SET) < 0)) {
-    _dlog(fmt::format("Command log {}: a cut line could not be taken back ({})", name, std::strerror(errno)));
+    log_(fmt::format("Command log {}: a cut line could not be taken back ({})", name, std::strerror(errno)));
   }
   if (unwritten_ == 0) {
-    _dlog(fmt::format("❌ Command log {}: writing failed ({}); commands are not recorded until it works again", name,
-                      std::strerror(error)));
+    log_(fmt::format("❌ Command log {}: writing failed ({}); commands are not recorded until it works again", name,
+                     std::strerror(error)));
   }
   ++unwritten_;
 }

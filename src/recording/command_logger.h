@@ -15,11 +15,14 @@
 
 namespace ostrelws {
 
+class DebugLog;
+
 inline constexpr uint64_t DEFAULT_LOG_MAX_BYTES = 64ull << 20;
 
 class CommandLogger : public CommandLogSink {
  public:
-  explicit CommandLogger(std::filesystem::path dir = LOG_DIR);
+  // What goes wrong with the files is written to `log`.
+  explicit CommandLogger(DebugLog& log, std::filesystem::path dir = LOG_DIR);
   ~CommandLogger() override;
   CommandLogger(const CommandLogger&) = delete;
   CommandLogger& operator=(const CommandLogger&) = delete;
@@ -61,6 +64,7 @@ class CommandLogger : public CommandLogSink {
   void append_line(const std::string& text);
   bool is_open_file(const std::string& name) const;
 
+  DebugLog& log_;
   const std::filesystem::path dir_;
   mutable std::mutex mutex_;
   int fd_ = -1;

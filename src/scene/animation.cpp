@@ -6,7 +6,6 @@
 
 #include <fmt/format.h>
 
-#include "base/debug_log.h"
 #include "protocol/vocabulary.h"
 #include "scene/animation_steps.h"
 #include "scene/scene.h"
@@ -115,8 +114,8 @@ bool Scene::apply_animators() {
     ++it;
     const auto obj_it = tree.objects.find(a.object_id);
     if (obj_it == tree.objects.end()) {
-      if (log_switches().LOG_CMDS) {
-        _dlog(fmt::format("ANIM: removed animator {} (object {} missing)", aid, a.object_id));
+      if (log.switches.LOG_CMDS) {
+        log(fmt::format("ANIM: removed animator {} (object {} missing)", aid, a.object_id));
       }
       animators.erase(aid);
       continue;
@@ -137,8 +136,8 @@ bool Scene::apply_animators() {
     try {
       changed = apply_step(a, obj) || changed;
     } catch (const std::exception& e) {
-      _dlog(fmt::format("ANIMATOR update error (aid={}, type={}): {}", aid, animator_type_name(a.animator_type),
-                 e.what()));
+      log(fmt::format("ANIMATOR update error (aid={}, type={}): {}", aid, animator_type_name(a.animator_type),
+                      e.what()));
     }
   }
   return changed;

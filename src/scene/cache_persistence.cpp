@@ -110,8 +110,8 @@ Bytes read_file(const fs::path& path) {
   return data;
 }
 
-void report_failure(const fs::path& path, const std::exception& e) {
-  _dlog(fmt::format("ERROR: Failed to load cache file {}: {}", path.filename().string(), e.what()));
+void report_failure(DebugLog& log, const fs::path& path, const std::exception& e) {
+  log(fmt::format("ERROR: Failed to load cache file {}: {}", path.filename().string(), e.what()));
 }
 
 struct CacheFile {
@@ -129,7 +129,7 @@ std::optional<std::string_view> slot_part(std::string_view name, std::string_vie
 }
 
 // The image and font files of the folder, images first, each kind in slot order.
-std::vector<CacheFile> list_cache_files(const fs::path& dir) {
+std::vector<CacheFile> list_cache_files(DebugLog& log, const fs::path& dir) {
   std::vector<CacheFile> files;
   std::error_code ec;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
@@ -141,7 +141,7 @@ std::vector<CacheFile> list_cache_files(const fs::path& dir) {
       try {
         files.push_back({typ, parse_slot(*slot_text), path});
       } catch (const std::exception& e) {
-        report_failure(path, e);
+        report_failure(log, path, e);
       }
     }
   }
@@ -152,7 +152,7 @@ std::vector<CacheFile> list_cache_files(const fs::path& dir) {
 }
 
 // The upload's CRC of a font, when its side file holds one.
-std::optional<uint32_t> read_font_crc(int slot) {
+std::optional<uint32_t> read_font_crc(DebugLog& log, int slot) {
   const fs::path path = cache_file(FONT_PREFIX, slot, CRC_SUFFIX);
   std::error_code ec;
   if (!fs::exists(path, ec)) return std::nullopt;
@@ -161,7 +161,7 @@ std::optional<uint32_t> read_font_crc(int slot) {
     if (le.size() != 4) throw std::runtime_error(fmt::format("{} bytes instead of 4", le.size()));
     return _u32_le(le, 0);
   } catch (const std::exception& e) {
-    report_failure(path, e);
+    report_failure(log, path, e);
     return std::nullopt;
   }
 }
@@ -200,12 +200,12 @@ void load_cache(Scene& scene) {
 
   int loaded_images = 0;
   int loaded_fonts = 0;
-  for (const CacheFile& file : list_cache_files(dir)) {
+  for (const CacheFile& file : list_cache_files(scene.log, dir)) {
     Bytes data;
     try {
       data = read_file(file.path);
     } catch (const std::exception& e) {
-      report_failure(file.path, e);
+      report_failure(scene.log, file.path, e);
       continue;
     }
     const bool persistent = file.slot != CACHE_NON_PERSISTENT_SLOT;
@@ -215,7 +215,7 @@ void load_cache(Scene& scene) {
       ++loaded_images;
     } else {
       if (persistent) {
-        const auto crc = read_font_crc(file.slot);
+        const auto crc = read_font_crc(scene.log, file.slot);
         if (crc) scene._cache_meta.insert_or_assign({CACHE_TYPE_FONT, file.slot}, *crc);
       }
       scene.fonts.slots[file.slot] = std::move(data);
@@ -223,7 +223,7 @@ void load_cache(Scene& scene) {
     }
   }
   if (loaded_images + loaded_fonts > 0) {
-    _dlog(fmt::format("SCENE: Loaded {} images and {} fonts from {}", loaded_images, loaded_fonts, dir.string()));
+    scene.log(fmt::format("SCENE: Loaded {} images and {} fonts from {}", loaded_images, loaded_fonts, dir.string()));
   }
 }
 

@@ -4,7 +4,6 @@
 
 #include <fmt/format.h>
 
-#include "base/debug_log.h"
 #include "protocol/vocabulary.h"
 #include "scene/roots.h"
 
@@ -63,8 +62,8 @@ void DrawTree::clear() {
 
 DrawObject& DrawTree::ensure_obj(uint16_t obj_id) {
   auto [it, created] = objects.try_emplace(obj_id, DrawObject{.object_id = obj_id});
-  if (created && log_switches().LOG_CMDS) {
-    _dlog(fmt::format("✅ SCENE: Created NEW object id={}", obj_id));
+  if (created && log_.switches.LOG_CMDS) {
+    log_(fmt::format("✅ SCENE: Created NEW object id={}", obj_id));
   }
   return it->second;
 }

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/debug_log.h"
 #include "scene/draw_object.h"
 
 namespace ostrelws {
@@ -19,7 +20,7 @@ struct DrawTree {
   std::unordered_map<uint16_t, uint16_t> obj_root;
   std::map<std::string, int> obj_counts;
 
-  DrawTree() { plant_roots(); }
+  explicit DrawTree(DebugLog& log) : log_(log) { plant_roots(); }
 
   // Only the five roots, as a freshly connected display has them.
   void reset();
@@ -41,6 +42,8 @@ struct DrawTree {
 
  private:
   void plant_roots();
+
+  DebugLog& log_;
 };
 
 }  // namespace ostrelws

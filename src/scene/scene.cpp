@@ -2,12 +2,11 @@
 
 #include <fmt/format.h>
 
-#include "base/debug_log.h"
 #include "scene/stock_fonts.h"
 
 namespace ostrelws {
 
-Scene::Scene() { _register_stock_fonts(); }
+Scene::Scene(DebugLog& log) : log(log) { _register_stock_fonts(); }
 
 void Scene::_register_stock_fonts() {
   for (const auto& [slot, data] : load_stock_fonts()) {
@@ -47,7 +46,7 @@ void Scene::reset() {
 void Scene::set_user_texture(int slot, int flags, int target, int w, int h) {
   const bool double_buffer = (flags & 0x02) != 0;
   if (double_buffer) {
-    _dlog(fmt::format("USER_TEXTURE slot={}: double-buffered (v46)", slot));
+    log(fmt::format("USER_TEXTURE slot={}: double-buffered (v46)", slot));
   }
   if (target == SLOT_INVALID || w <= 0 || h <= 0) {
     user_textures.erase(slot);

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "base/bytes.h"
+#include "base/debug_log.h"
 #include "protocol/vocabulary.h"
 #include "scene/parser_diagnostics.h"
 #include "scene/video_slot.h"
@@ -46,8 +47,10 @@ namespace ostrelws {
 
 class Scene {
  public:
+  DebugLog& log;  // first: the tree logs through it
+
   // What is drawn.
-  DrawTree tree;
+  DrawTree tree{log};
   std::map<int, UserTexture> user_textures;
   double viewport_x = 0.0;
   double viewport_y = 0.0;
@@ -109,7 +112,7 @@ class Scene {
 
   std::recursive_timed_mutex lock;
 
-  Scene();
+  explicit Scene(DebugLog& log);
   Scene(const Scene&) = delete;
   Scene& operator=(const Scene&) = delete;
 

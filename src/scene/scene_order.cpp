@@ -1,15 +1,14 @@
 // Taking objects out of the scene: out of the draw tree, with their animators.
 #include <fmt/format.h>
 
-#include "base/debug_log.h"
 #include "scene/roots.h"
 #include "scene/scene.h"
 
 namespace ostrelws {
 namespace {
 
-void log_cmd(const std::string& line) {
-  if (log_switches().LOG_CMDS) _dlog(line);
+void log_cmd(DebugLog& log, const std::string& line) {
+  if (log.switches.LOG_CMDS) log(line);
 }
 
 }  // namespace
@@ -29,20 +28,20 @@ void Scene::_remove_all() {
   user_textures.clear();
   animators.clear();
   uploads.clear();
-  log_cmd("SCENE: Removed ALL objects");
+  log_cmd(log, "SCENE: Removed ALL objects");
 }
 
 void Scene::_remove_root(uint16_t root_id) {
   for (uint16_t id : tree.members(root_id)) _remove_single(id);
   tree.empty_list(root_id);
-  log_cmd(fmt::format("SCENE: Removed ALL objects under root=0x{:04X}", root_id));
+  log_cmd(log, fmt::format("SCENE: Removed ALL objects under root=0x{:04X}", root_id));
 }
 
 void Scene::_remove_single(uint16_t obj_id) {
   const bool existed = tree.erase(obj_id);
   animators.erase_if([obj_id](uint16_t, const Animator& a) { return a.object_id == obj_id; });
-  log_cmd(existed ? fmt::format("SCENE: Removed object {}", obj_id)
-                  : fmt::format("SCENE: REMOVE requested for missing object {}", obj_id));
+  log_cmd(log, existed ? fmt::format("SCENE: Removed object {}", obj_id)
+                       : fmt::format("SCENE: REMOVE requested for missing object {}", obj_id));
 }
 
 }  // namespace ostrelws

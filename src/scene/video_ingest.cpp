@@ -21,9 +21,9 @@ namespace {
 
 // Formats only when the switch is on: the ingest runs once per NAL unit.
 template <class... Args>
-void vlog(fmt::format_string<Args...> format, Args&&... args) {
-  if (video_log_switch()) {
-    _dlog("vid_h264_strm " + fmt::format(format, std::forward<Args>(args)...));
+void vlog(DebugLog& log, fmt::format_string<Args...> format, Args&&... args) {
+  if (log.switches.LOG_VID) {
+    log("vid_h264_strm " + fmt::format(format, std::forward<Args>(args)...));
   }
 }
 
@@ -104,20 +104,20 @@ void ingest_steps(Scene& scene, int slot, int video_flags, ByteView payload,
   scene.textures.set_video(slot, true);
   VideoSlot& video = scene.video_slots[slot];
   const int64_t seq = ++video.seq;
-  vlog("ingest slot={} chunk={} last=1 size={} vflags=0x{:02X} start={} stop={}", slot, seq,
+  vlog(scene.log, "ingest slot={} chunk={} last=1 size={} vflags=0x{:02X} start={} stop={}", slot, seq,
        payload.size(), video_flags, int{start}, int{stop});
   scene.textures.bind(slot, payload);
 
   Bytes& stream = video.stream;
   if (start) {
-    vlog("start slot={} size={} head={}", slot, payload.size(),
+    vlog(scene.log, "start slot={} size={} head={}", slot, payload.size(),
          to_hex(payload.first(std::min<std::size_t>(8, payload.size()))));
     stream.clear();
     work.restart = true;
     forget_parameter_sets(video);
     forget_picture_marks(video);
   } else if (starts_with_sps(payload) && stream.size() > VIDEO_RESYNC_MIN_BYTES) {
-    vlog("auto_resync slot={} reason=seq_header_no_start buf={}", slot, stream.size());
+    vlog(scene.log, "auto_resync slot={} reason=seq_header_no_start buf={}", slot, stream.size());
     stream.clear();
     forget_picture_marks(video);
     work.restart = true;
@@ -131,10 +131,10 @@ void ingest_steps(Scene& scene, int slot, int video_flags, ByteView payload,
   place_mark(video.idr_offset, idr_picture_starts(payload), base, dropped);
   place_mark(video.au_boundary, access_unit_starts(payload), base, dropped);
 
-  vlog("state slot={} buf={} preamble={}", slot, stream.size(), video.preamble ? video.preamble->size() : 0);
+  vlog(scene.log, "state slot={} buf={} preamble={}", slot, stream.size(), video.preamble ? video.preamble->size() : 0);
 
   if (stop) {
-    vlog("stop slot={}", slot);
+    vlog(scene.log, "stop slot={}", slot);
     stop_slot(scene, slot);
     work.stop = true;
   }
@@ -148,11 +148,9 @@ VideoDecoderWork ingest_video_chunk(Scene& scene, int slot, int video_flags, Byt
   try {
     ingest_steps(scene, slot, video_flags, payload, work);
   } catch (const std::exception& e) {
-    vlog("ingest exception slot={}: {}", slot, e.what());
+    vlog(scene.log, "ingest exception slot={}: {}", slot, e.what());
   }
   return work;
 }
-
-std::atomic<bool>& video_log_switch() { return log_switches().LOG_VID; }
 
 }  // namespace ostrelws

@@ -3,7 +3,6 @@
 // buffer and the offsets a decoder needs to join it (parameter sets, newest IDR
 // picture, newest picture start). Decoding happens elsewhere: the ingest only says
 // what the slot's decoder must be told.
-#include <atomic>
 #include <cstddef>
 
 #include "base/bytes.h"
@@ -37,8 +36,5 @@ struct VideoDecoderWork {
 // decoder sees the stream in order. A failure inside is written to the video log and
 // the work decided up to that point is returned.
 VideoDecoderWork ingest_video_chunk(Scene& scene, int slot, int video_flags, ByteView payload);
-
-// Whether "vid_h264_strm" lines reach the debug log (the LOG_VID switch).
-std::atomic<bool>& video_log_switch();
 
 }  // namespace ostrelws

@@ -36,16 +36,16 @@ asio::awaitable<void> orientation_loop(StreamLink link, std::shared_ptr<StreamSt
         q = link.scene.sim_quat;
       }
       if (!co_await link.sink.send_packet(orientation_event(q, link.clock.wall_s()))) {
-        _dlog("Quat loop error: connection closed");
+        link.log("Quat loop error: connection closed");
         break;
       }
       if (!co_await stop->sleep(period_s)) break;
     }
   } catch (const std::exception& e) {
-    _dlog(fmt::format("Quat loop error: {}", e.what()));
+    link.log(fmt::format("Quat loop error: {}", e.what()));
   }
   stop->mark_finished();
-  if (log_switches().LOG_CMDS) _dlog("QUAT_STREAM_STOP");
+  if (link.log.switches.LOG_CMDS) link.log("QUAT_STREAM_STOP");
 }
 
 asio::awaitable<void> gaze_loop(StreamLink link, std::shared_ptr<StreamStop> stop, std::shared_ptr<void> owner,
@@ -66,13 +66,13 @@ asio::awaitable<void> gaze_loop(StreamLink link, std::shared_ptr<StreamStop> sto
         sent = co_await link.sink.send_download_chunked(IN_OPCODE_DOWNLOAD_EYE, std::move(features));
       }
       if (!sent) {
-        _dlog("gaze loop error: connection closed");
+        link.log("gaze loop error: connection closed");
         break;
       }
       if (!co_await stop->sleep(1.0 / GAZE_STREAM_HZ)) break;
     }
   } catch (const std::exception& e) {
-    _dlog(fmt::format("gaze loop error: {}", e.what()));
+    link.log(fmt::format("gaze loop error: {}", e.what()));
   }
   stop->mark_finished();
 }
@@ -102,7 +102,9 @@ void OrientationStream::start(int divider) {
   facts.freq_hz = orientation_rate_hz(divider, QUAT_MAX_HZ);
   facts.sleep_s = 1.0 / std::max(0.001, facts.freq_hz);
   link_.connection.note_orientation_stream(facts);
-  if (log_switches().LOG_CMDS) _dlog(fmt::format("QUAT_STREAM_START div={} freq={:.2f}Hz", divider, facts.freq_hz));
+  if (link_.log.switches.LOG_CMDS) {
+    link_.log(fmt::format("QUAT_STREAM_START div={} freq={:.2f}Hz", divider, facts.freq_hz));
+  }
   link_.activity.orientation_rate(facts.freq_hz);
   stop_ = std::make_shared<StreamStop>(link_.loop);
   asio::co_spawn(link_.loop, orientation_loop(link_, stop_, link_.connection.keep_alive(), facts.sleep_s),

@@ -33,6 +33,7 @@ Bytes gaze_event(const std::array<double, 2>& gaze, double wall_s);
 
 // What both streams need of their connection.
 struct StreamLink {
+  DebugLog& log;
   Scene& scene;
   const Clock& clock;
   link::PacketSink& sink;

@@ -55,7 +55,7 @@ std::vector<std::string> allowed_host_names(const std::vector<std::string>& from
   return out;
 }
 
-http::GatePolicy make_gate_policy(std::vector<std::string> allowed_hosts, const LinkConfig& link) {
+http::GatePolicy make_gate_policy(std::vector<std::string> allowed_hosts, const LinkConfig& link, DebugLog& log) {
   http::GatePolicy policy;
   if (const std::string name = host_name(); !name.empty()) {
     policy.host_names.push_back(name);
@@ -71,7 +71,7 @@ http::GatePolicy make_gate_policy(std::vector<std::string> allowed_hosts, const 
   policy.open_paths = {"/ws"};
   policy.query_token_paths = {"/", "/viewer_sync", "/viewer_camera"};
   policy.cookie_name = TOKEN_COOKIE;
-  policy.log = [](const std::string& line) { _dlog(line); };
+  policy.log = [&log](const std::string& line) { log(line); };
   return policy;
 }
 

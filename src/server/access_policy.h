@@ -11,6 +11,8 @@
 
 namespace ostrelws {
 
+class DebugLog;
+
 // The cookie a browser on another computer keeps the token in, once it opened /?token=.
 inline constexpr const char* TOKEN_COOKIE = "ostrel_sim_token";
 
@@ -19,7 +21,8 @@ inline constexpr const char* TOKEN_COOKIE = "ostrel_sim_token";
 // throws std::invalid_argument naming it.
 std::vector<std::string> allowed_host_names(const std::vector<std::string>& from_command_line, const char* env);
 
-// This computer's own names: its host name and <hostname>.local, then the allowed ones.
-http::GatePolicy make_gate_policy(std::vector<std::string> allowed_hosts, const LinkConfig& link);
+// This computer's own names: its host name and <hostname>.local, then the allowed ones. The
+// gate's refusals are written to `log`.
+http::GatePolicy make_gate_policy(std::vector<std::string> allowed_hosts, const LinkConfig& link, DebugLog& log);
 
 }  // namespace ostrelws

@@ -54,7 +54,7 @@ void register_audio_routes(http::Router& router, ServerContext& ctx) {
           std::lock_guard lock(app.scene.lock);
           app.scene.mic_gain = gain;
         }
-        persist_sim_settings({.mic_gain = gain});
+        app.settings_store.persist_sim_settings({.mic_gain = gain});
         co_return Response::json_in_order({{"status", "ok"}, {"micGain", gain}});
       },
       json_body);
@@ -79,8 +79,8 @@ void register_audio_routes(http::Router& router, ServerContext& ctx) {
                 echo_state(d, {{"status", "error"}, {"error", "mode must be off|gate|aec"}}));
           }
           d.echo_mode = *mode;
-          _dlog(fmt::format("ECHO_MODE set -> {} (delayMs={:.0f} strength={:.1f})", echo_mode_name(*mode),
-                            d.aec_delay_ms.load(), d.aec_strength.load()));
+          app.log(fmt::format("ECHO_MODE set -> {} (delayMs={:.0f} strength={:.1f})", echo_mode_name(*mode),
+                              d.aec_delay_ms.load(), d.aec_strength.load()));
         }
         co_return Response::json_in_order(echo_state(d, {{"status", "ok"}}));
       },

@@ -52,11 +52,11 @@ void register_camera_routes(http::Router& router, ServerContext& ctx) {
     ViewerState& viewer = ctx.app.viewer;
     viewer.camera_bg_active = true;
     _viewer_enter(ctx.app, "viewer_camera connect");
-    _dlog(fmt::format("VIEWER_CAMERA: client connected from {} -> camera_bg ON", ws->remote_address()));
+    ctx.app.log(fmt::format("VIEWER_CAMERA: client connected from {} -> camera_bg ON", ws->remote_address()));
     try {
       co_await receive_viewer_camera(viewer, *ws);
     } catch (const std::exception& e) {
-      _dlog(fmt::format("VIEWER_CAMERA: receive loop error: {}", e.what()));
+      ctx.app.log(fmt::format("VIEWER_CAMERA: receive loop error: {}", e.what()));
     }
     viewer.camera_bg_active = false;
     {
@@ -64,7 +64,7 @@ void register_camera_routes(http::Router& router, ServerContext& ctx) {
       viewer.camera_bg_frame.reset();
     }
     _viewer_exit(ctx.app, "viewer_camera disconnect");
-    _dlog("VIEWER_CAMERA: client disconnected -> camera_bg OFF");
+    ctx.app.log("VIEWER_CAMERA: client disconnected -> camera_bg OFF");
   });
 
   router.add("GET", "/viewer_camera_frame", [&ctx](http::Request&) -> boost::asio::awaitable<http::Response> {

@@ -59,13 +59,13 @@ asio::awaitable<BatteryState> _apply_battery(ServerContext& ctx, const nlohmann:
   SimSettings changed;
   if (new_level) changed.battery_level = state.level;
   if (has_charging) changed.battery_charging = state.charging;
-  persist_sim_settings(changed);
+  app.settings_store.persist_sim_settings(changed);
   co_await broadcast_to_phones(ctx, std::move(status));
   co_return state;
 }
 
 asio::awaitable<int> _apply_power_button(ServerContext& ctx, bool pressed) {
-  co_return co_await broadcast_to_phones(ctx, make_in_input_event(DEV_TYPE_POWER_BTN, 0, pressed));
+  co_return co_await broadcast_to_phones(ctx, make_in_input_event(ctx.app.log, DEV_TYPE_POWER_BTN, 0, pressed));
 }
 
 asio::awaitable<nlohmann::json> _apply_quaternion(ServerContext& ctx, double x, double y, double z, double w) {
@@ -122,7 +122,7 @@ asio::awaitable<bool> _apply_display_broadcast(ServerContext& ctx) {
   }
   co_await _broadcast_system_power(ctx, mask);
   co_await broadcast_to_phones(ctx, std::move(status));
-  co_await broadcast_to_phones(ctx, make_in_input_event(DEV_TYPE_DISPLAY, 0, display_on));
+  co_await broadcast_to_phones(ctx, make_in_input_event(ctx.app.log, DEV_TYPE_DISPLAY, 0, display_on));
   co_return display_on;
 }
 
@@ -145,7 +145,7 @@ double _apply_ambient(AppState& app, double lux) {
     std::lock_guard lock(app.scene.lock);
     app.scene.ambient_lux = applied;
   }
-  persist_sim_settings({.ambient_lux = applied});
+  app.settings_store.persist_sim_settings({.ambient_lux = applied});
   return applied;
 }
 

@@ -26,8 +26,8 @@ int drop_phone_links(ServerContext& ctx, double reconnect_delay_s) {
   ctx.app.link.set_down_until(monotonic_s() + reconnect_delay_s);
   const auto sessions = ctx.phones.ws_phone_clients;
   for (const auto& session : sessions) session->drop_link(reconnect_delay_s);
-  _dlog(fmt::format("LINK_DROP: {} phone connection(s) dropped; phones are refused for {:.1f} s", sessions.size(),
-                    reconnect_delay_s));
+  ctx.app.log(fmt::format("LINK_DROP: {} phone connection(s) dropped; phones are refused for {:.1f} s", sessions.size(),
+                          reconnect_delay_s));
   return static_cast<int>(sessions.size());
 }
 

@@ -13,8 +13,7 @@ namespace ostrelws {
 namespace {
 
 // Which topic switch a packet's transmit line belongs to.
-bool packet_log_switch(int op) {
-  auto& s = log_switches();
+bool packet_log_switch(const LogSwitches& s, int op) {
   switch (op) {
     case IN_OPCODE_TICK:
     case IN_OPCODE_SENSOR_EVENT:
@@ -48,22 +47,24 @@ bool is_logged_ack(int acked) {
 
 }  // namespace
 
-bool cmds_or_rx() { return log_switches().LOG_CMDS || log_switches().LOG_RX; }
+bool cmds_or_rx(const LogSwitches& switches) { return switches.LOG_CMDS || switches.LOG_RX; }
 
-void log_transmit(ByteView packet) {
-  if (!log_switches().LOG_TX) return;
+void log_transmit(DebugLog& log, ByteView packet) {
+  if (!log.switches.LOG_TX) return;
   const int op = packet[0];
-  const bool wanted = packet_log_switch(op) || (op == IN_OPCODE_TICK && packet.size() > 1 && packet[1] < 5) ||
+  const bool wanted = packet_log_switch(log.switches, op) || (op == IN_OPCODE_TICK && packet.size() > 1 && packet[1] < 5) ||
                       op == IN_OPCODE_SYSTEM_STATUS || op == IN_OPCODE_CACHE_STATUS ||
                       op == IN_OPCODE_STATUS_ACK;
-  if (wanted) _dlog(fmt::format("[{}] TX_BIN {} hex={}", log_time_text(), decode_tx_bin(packet), to_hex(packet)));
+  if (wanted) log(fmt::format("[{}] TX_BIN {} hex={}", log_time_text(), decode_tx_bin(packet), to_hex(packet)));
 }
 
-void log_status_ack(ByteView packet) {
-  if (packet[0] != IN_OPCODE_STATUS_ACK || packet.size() < 7 || !cmds_or_rx() || !is_logged_ack(packet[1])) return;
+void log_status_ack(DebugLog& log, ByteView packet) {
+  if (packet[0] != IN_OPCODE_STATUS_ACK || packet.size() < 7 || !cmds_or_rx(log.switches) || !is_logged_ack(packet[1])) {
+    return;
+  }
   const StatusAckRecord ack = status_ack_record(packet);
-  _dlog(fmt::format("TX STATUS_ACK acked=0x{:02X} err={} misc=0x{:08X} len={}", ack.acked, ack.err, ack.misc,
-                    packet.size()));
+  log(fmt::format("TX STATUS_ACK acked=0x{:02X} err={} misc=0x{:08X} len={}", ack.acked, ack.err, ack.misc,
+                  packet.size()));
 }
 
 }  // namespace ostrelws

@@ -4,13 +4,16 @@
 
 namespace ostrelws {
 
+class DebugLog;
+struct LogSwitches;
+
 // The link's per-message lines follow either the command or the receive switch.
-bool cmds_or_rx();
+bool cmds_or_rx(const LogSwitches& switches);
 
 // "TX_BIN ..." for a packet about to be sent, when its topic switch is on.
-void log_transmit(ByteView packet);
+void log_transmit(DebugLog& log, ByteView packet);
 
 // "TX STATUS_ACK ..." for the acknowledgements worth a line.
-void log_status_ack(ByteView packet);
+void log_status_ack(DebugLog& log, ByteView packet);
 
 }  // namespace ostrelws

@@ -89,7 +89,7 @@ void register_link_routes(http::Router& router, ServerContext& ctx) {
               400);
         }
         ctx.app.link.set_profile(*profile);
-        _dlog(fmt::format("LINK_PROFILE set -> {}", profile->name));
+        ctx.app.log(fmt::format("LINK_PROFILE set -> {}", profile->name));
         co_return Response::json_in_order({{"status", "ok"}, {"profile", std::string(profile->name)}});
       },
       json_body);

@@ -14,7 +14,7 @@ void register_phone_routes(http::Router& router, ServerContext& ctx) {
   router.add_websocket("/ws", [&ctx](std::shared_ptr<http::WebSocket> ws, http::Request&) -> asio::awaitable<void> {
     if (phone_link_is_down(ctx)) {
       // As glasses that are not advertising yet: no session, no greeting, no close frame.
-      _dlog(fmt::format("LINK_DROP: phone connection from {} refused while the link is down", ws->remote_address()));
+      ctx.app.log(fmt::format("LINK_DROP: phone connection from {} refused while the link is down", ws->remote_address()));
       ws->drop();
       co_return;
     }
@@ -33,7 +33,7 @@ void register_phone_routes(http::Router& router, ServerContext& ctx) {
 asio::awaitable<int> broadcast_to_phones(ServerContext& ctx, Bytes data) {
   auto& clients_set = ctx.phones.ws_phone_clients;
   const auto clients = clients_set;
-  _dlog(fmt::format("broadcast_to_phones: Starting broadcast of {} bytes to {} clients", data.size(), clients.size()));
+  ctx.app.log(fmt::format("broadcast_to_phones: Starting broadcast of {} bytes to {} clients", data.size(), clients.size()));
   int count = 0;
   std::vector<std::shared_ptr<PhoneSession>> failed;
   for (const auto& session : clients) {
@@ -41,19 +41,19 @@ asio::awaitable<int> broadcast_to_phones(ServerContext& ctx, Bytes data) {
     try {
       ok = co_await session->_link_send(data);
     } catch (const std::exception& e) {
-      _dlog(fmt::format("broadcast_to_phones: Failed to send to client: {}", e.what()));
+      ctx.app.log(fmt::format("broadcast_to_phones: Failed to send to client: {}", e.what()));
     }
     if (ok) {
       ++count;
-      _dlog("broadcast_to_phones: Successfully sent to client");
+      ctx.app.log("broadcast_to_phones: Successfully sent to client");
     } else {
-      _dlog("broadcast_to_phones: Failed to send to client: connection closed");
+      ctx.app.log("broadcast_to_phones: Failed to send to client: connection closed");
       failed.push_back(session);
     }
   }
   for (const auto& session : failed) clients_set.erase(session);
   publish_phone_peers(ctx);
-  _dlog(fmt::format("broadcast_to_phones: Completed. Sent to {} clients, {} disconnected", count, failed.size()));
+  ctx.app.log(fmt::format("broadcast_to_phones: Completed. Sent to {} clients, {} disconnected", count, failed.size()));
   co_return count;
 }
 

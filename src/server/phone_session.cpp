@@ -91,8 +91,8 @@ awaitable<void> PhoneSession::run() {
   // A phone that connected while we were closing the others is newer and wins.
   if (!_is_active()) {
     co_await ws_->close(1000);
-    _dlog(fmt::format("Stale phone session closed session={} active={} clients={}", session_id_,
-                      ctx_.phones.active_phone_session_id, ctx_.phones.ws_phone_clients.size()));
+    app_.log(fmt::format("Stale phone session closed session={} active={} clients={}", session_id_,
+                         ctx_.phones.active_phone_session_id, ctx_.phones.ws_phone_clients.size()));
     co_return;
   }
   {
@@ -103,24 +103,24 @@ awaitable<void> PhoneSession::run() {
     app_.scene.phone_connected = true;
     app_.scene.frame_count = 0;
   }
-  _dlog(fmt::format("Phone connected to /ws session={} clients={}", session_id_, ctx_.phones.ws_phone_clients.size()));
+  app_.log(fmt::format("Phone connected to /ws session={} clients={}", session_id_, ctx_.phones.ws_phone_clients.size()));
 
   _start_link_lines();
   asio::co_spawn(ctx_.loop, [self]() { return self->_tick_sender(); }, asio::detached);
   co_await _send_ready_sequence();
-  asio::co_spawn(ctx_.loop, [self]() { return self->_parse_worker(); }, [](std::exception_ptr e) {
+  asio::co_spawn(ctx_.loop, [self]() { return self->_parse_worker(); }, [&log = app_.log](std::exception_ptr e) {
     if (!e) return;
     try {
       std::rethrow_exception(e);
     } catch (const std::exception& ex) {
-      _dlog(fmt::format("PARSE_WORKER crashed: {}: {}", typeid(ex).name(), ex.what()));
+      log(fmt::format("PARSE_WORKER crashed: {}: {}", typeid(ex).name(), ex.what()));
     }
   });
 
   try {
     co_await _receive_loop();
   } catch (const std::exception& e) {
-    _dlog(fmt::format("Phone session {} error: {}", session_id_, e.what()));
+    app_.log(fmt::format("Phone session {} error: {}", session_id_, e.what()));
   }
   _teardown();
 }
@@ -135,12 +135,12 @@ awaitable<void> PhoneSession::_send_ready_sequence() {
       status = make_current_system_status(scene);
       const auto items = connect_cache_items(scene);
       cache_status = make_in_cache_status(items);
-      if (log_switches().LOG_CMDS) _dlog(fmt::format("TX: Initial CACHE_STATUS on connect ({} items)", items.size()));
+      if (app_.log.switches.LOG_CMDS) app_.log(fmt::format("TX: Initial CACHE_STATUS on connect ({} items)", items.size()));
     }
     co_await send_packet(std::move(status));
     co_await send_packet(std::move(cache_status));
   } catch (const std::exception& e) {
-    if (log_switches().LOG_CMDS) _dlog(fmt::format("TX: Initial SYSTEM_STATUS/CACHE_STATUS failed: {}", e.what()));
+    if (app_.log.switches.LOG_CMDS) app_.log(fmt::format("TX: Initial SYSTEM_STATUS/CACHE_STATUS failed: {}", e.what()));
     co_return;
   }
   try {
@@ -152,7 +152,7 @@ awaitable<void> PhoneSession::_send_ready_sequence() {
       f.system_on_state = _get_sys_on_state(scene);
       f.brightness = system_power_brightness(scene);
       power = make_in_system_power(f);
-      display = make_in_input_event(DEV_TYPE_DISPLAY, 0, scene.display_on);
+      display = make_in_input_event(app_.log, DEV_TYPE_DISPLAY, 0, scene.display_on);
     }
     co_await send_packet(std::move(power));
     co_await send_packet(std::move(display));
@@ -183,7 +183,7 @@ awaitable<void> PhoneSession::_receive_loop() {
     }
     if (message->data.empty()) continue;
     if (!authenticated_) {
-      _dlog(fmt::format("AUTH: session={} sent commands before authenticating; closing (1008)", session_id_));
+      app_.log(fmt::format("AUTH: session={} sent commands before authenticating; closing (1008)", session_id_));
       co_await ws_->close(1008);
       co_return;
     }
@@ -194,9 +194,9 @@ awaitable<void> PhoneSession::_receive_loop() {
     ctx_.phones.last_rx_ts = now;
     ctx_.phones.rx_bytes += size;
     _update_diag([&](LinkDiagnostics& d) { note_received(d, op0, size, now); });
-    if (log_switches().LOG_RX) {
+    if (app_.log.switches.LOG_RX) {
       const ByteView view(reinterpret_cast<const uint8_t*>(message->data.data()), message->data.size());
-      _dlog(fmt::format("RX len={} hex={}", size, to_hex(view.first(std::min<std::size_t>(view.size(), 32)))));
+      app_.log(fmt::format("RX len={} hex={}", size, to_hex(view.first(std::min<std::size_t>(view.size(), 32)))));
     }
 
     if (!co_await _receive_over_link(std::move(message->data))) co_return;
@@ -213,9 +213,9 @@ awaitable<bool> PhoneSession::_enqueue_for_parser(std::string& message) {
   if (ec) co_return false;
   const double put_ms = (monotonic_s() - put_start) * 1000.0;
   const auto qsize = static_cast<int64_t>(++queued_);
-  if (put_ms > BACKPRESSURE_LOG_MS && cmds_or_rx()) {
-    _dlog(fmt::format("RX->PARSE_Q backpressure: put_ms={:.1f} qsize={} op=0x{:02X} len={}", put_ms, qsize, op0,
-                      size));
+  if (put_ms > BACKPRESSURE_LOG_MS && cmds_or_rx(app_.log.switches)) {
+    app_.log(fmt::format("RX->PARSE_Q backpressure: put_ms={:.1f} qsize={} op=0x{:02X} len={}", put_ms, qsize, op0,
+                         size));
   }
   _update_diag([&](LinkDiagnostics& d) { note_enqueued(d, qsize, wall_time_s()); });
   co_return true;
@@ -230,11 +230,11 @@ void PhoneSession::_log_stall_if_quiet() {
   LinkDiagnostics& d = ctx_.phones.ws_diag;
   if (now - last_rx <= STALL_AFTER_S || now - d.stall_last_log_ts <= STALL_AFTER_S) return;
   d.stall_last_log_ts = now;
-  _dlog(fmt::format(
-      "WS_STALL session={} sec_since_last_rx={:.1f} parse_q={} enq={} deq={} last_feed_ms={:.1f} max_feed_ms={:.1f} "
-      "slow_feeds={}",
-      session_id_, now - last_rx, d.parse_qsize, d.parse_enqueued, d.parse_dequeued, d.parse_last_feed_ms,
-      d.parse_max_feed_ms, d.parse_slow_feeds));
+  app_.log(fmt::format(
+         "WS_STALL session={} sec_since_last_rx={:.1f} parse_q={} enq={} deq={} last_feed_ms={:.1f} max_feed_ms={:.1f} "
+         "slow_feeds={}",
+         session_id_, now - last_rx, d.parse_qsize, d.parse_enqueued, d.parse_dequeued, d.parse_last_feed_ms,
+         d.parse_max_feed_ms, d.parse_slow_feeds));
 }
 
 awaitable<bool> PhoneSession::_handle_text(const std::string& text) {
@@ -242,10 +242,10 @@ awaitable<bool> PhoneSession::_handle_text(const std::string& text) {
   if (tokens_equal(ctx_.link.auth_token, auth_frame_token(text))) {
     authenticated_ = true;
     co_await _send_text("OK");
-    if (log_switches().LOG_CMDS) _dlog("TX AUTH_OK");
+    if (app_.log.switches.LOG_CMDS) app_.log("TX AUTH_OK");
     co_return true;
   }
-  _dlog(fmt::format("AUTH: session={} refused (wrong access token); closing (1008)", session_id_));
+  app_.log(fmt::format("AUTH: session={} refused (wrong access token); closing (1008)", session_id_));
   co_await ws_->close(1008);
   co_return false;
 }
@@ -266,10 +266,10 @@ void PhoneSession::_teardown() {
       app_.snapshot.last_snapshot.reset();
       app_.snapshot._empty_snapshot_count = 0;
     }
-    _dlog(fmt::format("Phone disconnected from /ws session={} clients={}", session_id_, left));
+    app_.log(fmt::format("Phone disconnected from /ws session={} clients={}", session_id_, left));
   } else {
-    _dlog(fmt::format("Stale phone session closed session={} active={} clients={}", session_id_,
-                      ctx_.phones.active_phone_session_id, left));
+    app_.log(fmt::format("Stale phone session closed session={} active={} clients={}", session_id_,
+                         ctx_.phones.active_phone_session_id, left));
   }
   stopped_ = true;
   to_glasses_line_.end();

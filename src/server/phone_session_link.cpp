@@ -92,8 +92,8 @@ void PhoneSession::drop_link(double reconnect_delay_s) {
     last_link_publish_ = 0.0;
     _publish_link_stats(now);
   }
-  _dlog(fmt::format("LINK_DROP session={} messages_lost={} reconnect_delay_s={:.1f}", session_id_, lost,
-                    reconnect_delay_s));
+  app_.log(fmt::format("LINK_DROP session={} messages_lost={} reconnect_delay_s={:.1f}", session_id_, lost,
+                       reconnect_delay_s));
   app_.command_logger.log_event(
       "link_drop", fmt::format(R"("reconnect_delay_s": {}, "messages_lost": {})", reconnect_delay_s, lost));
   lose_link();

@@ -39,7 +39,7 @@ constexpr double TICK_DBG_EVERY_S = 3.0;
 
 awaitable<void> PhoneSession::_tick_sender() {
   auto self = shared_from_this();
-  _dlog(fmt::format("TICK_SENDER: Starting heartbeat loop (tick_interval_s={:.3f})", tick_interval_s_));
+  app_.log(fmt::format("TICK_SENDER: Starting heartbeat loop (tick_interval_s={:.3f})", tick_interval_s_));
   while (!stopped_) {
     double pause_s = 0.0;
     try {
@@ -52,17 +52,17 @@ awaitable<void> PhoneSession::_tick_sender() {
       co_await send_packet(make_in_tick(tick_val));
       const int64_t sent = ++ctx_.phones.ticks_sent;
       ctx_.phones.last_tick_ts = wall_time_s();
-      if (log_switches().LOG_TICKS) _dlog(fmt::format("TICK -> {} (ticks_sent={})", tick_val, sent));
-      if (cmds_or_rx() && now - last_tick_dbg_ >= TICK_DBG_EVERY_S) {
+      if (app_.log.switches.LOG_TICKS) app_.log(fmt::format("TICK -> {} (ticks_sent={})", tick_val, sent));
+      if (cmds_or_rx(app_.log.switches) && now - last_tick_dbg_ >= TICK_DBG_EVERY_S) {
         last_tick_dbg_ = now;
-        _dlog(fmt::format("TICK_DBG ticks_sent={} tick_interval_s={:.3f}", sent, tick_interval_s_));
+        app_.log(fmt::format("TICK_DBG ticks_sent={} tick_interval_s={:.3f}", sent, tick_interval_s_));
       }
       tick_counter_ = (tick_counter_ + 1) & 0xFF;
       _advance_animation();
       _publish_link_stats(monotonic_s());
       pause_s = std::max(0.001, tick_interval_s_);
     } catch (const std::exception& e) {
-      _dlog(fmt::format("TICK_SENDER ERROR: {}", e.what()));
+      app_.log(fmt::format("TICK_SENDER ERROR: {}", e.what()));
       pause_s = 1.0;
     }
     if (stopped_) break;
@@ -70,7 +70,7 @@ awaitable<void> PhoneSession::_tick_sender() {
     auto [ec] = co_await tick_timer_.async_wait(asio::as_tuple(use_awaitable));
     if (ec) break;
   }
-  _dlog(fmt::format("TICK_SENDER: Stopped (total_ticks={})", ctx_.phones.ticks_sent.load()));
+  app_.log(fmt::format("TICK_SENDER: Stopped (total_ticks={})", ctx_.phones.ticks_sent.load()));
 }
 
 // The animation clock follows the wall clock. The loop must not wait behind a long
@@ -107,14 +107,14 @@ awaitable<void> PhoneSession::_parse_worker() {
       co_await on_worker(ctx_.workers, [this, &waiting, &feed_ms]() { _feed_until_replies(waiting, feed_ms); });
     } catch (const std::exception& e) {
       // The message that threw has its feed time too, and is dropped with the others fed.
-      _dlog(fmt::format("CRITICAL PARSER ERROR: {}\n  ({})", e.what(), typeid(e).name()));
+      app_.log(fmt::format("CRITICAL PARSER ERROR: {}\n  ({})", e.what(), typeid(e).name()));
     }
     for (const double dt_ms : feed_ms) {
       const std::string& message = waiting.front();
       _note_taken();
-      if (dt_ms > SLOW_FEED_LOG_MS && cmds_or_rx()) {
-        _dlog(fmt::format("PARSE feed slow: dt_ms={:.1f} qsize={} op=0x{:02X} len={}", dt_ms, queued_,
-                          message.empty() ? -1 : static_cast<uint8_t>(message[0]), message.size()));
+      if (dt_ms > SLOW_FEED_LOG_MS && cmds_or_rx(app_.log.switches)) {
+        app_.log(fmt::format("PARSE feed slow: dt_ms={:.1f} qsize={} op=0x{:02X} len={}", dt_ms, queued_,
+                             message.empty() ? -1 : static_cast<uint8_t>(message[0]), message.size()));
       }
       _update_diag([&](LinkDiagnostics& d) { note_feed(d, dt_ms, SLOW_FEED_COUNT_MS); });
       waiting.pop_front();
@@ -126,7 +126,7 @@ awaitable<void> PhoneSession::_parse_worker() {
       try {
         co_await _act_on(std::move(reply));
       } catch (const std::exception& e) {
-        _dlog(fmt::format("Reply action failed: {}", e.what()));
+        app_.log(fmt::format("Reply action failed: {}", e.what()));
       }
     }
   }
@@ -158,7 +158,7 @@ awaitable<void> PhoneSession::_act_on(Reply reply) {
   if (auto* packet = std::get_if<Bytes>(&reply)) {
     if (packet->empty()) co_return;
     const int op = (*packet)[0];
-    log_status_ack(*packet);
+    log_status_ack(app_.log, *packet);
     if (op == IN_OPCODE_SYSTEM_STATUS) {
       std::lock_guard lock(scene.lock);
       *packet = make_current_system_status(scene);
@@ -172,12 +172,12 @@ awaitable<void> PhoneSession::_act_on(Reply reply) {
       std::lock_guard lock(scene.lock);
       scene.brightness = value;
     }
-    persist_sim_settings({.brightness = value});
+    app_.settings_store.persist_sim_settings({.brightness = value});
   } else if (auto* ev = std::get_if<EvSessionParams>(&reply)) {
     tick_interval_s_ = std::max(0.001, ev->tick_ms / 1000.0);
-    if (cmds_or_rx()) {
-      _dlog(fmt::format("SESSION_PARAMS tick_ms={} interval_units={} tick_interval_s={:.3f}", ev->tick_ms,
-                        ev->interval_units, tick_interval_s_));
+    if (cmds_or_rx(app_.log.switches)) {
+      app_.log(fmt::format("SESSION_PARAMS tick_ms={} interval_units={} tick_interval_s={:.3f}", ev->tick_ms,
+                           ev->interval_units, tick_interval_s_));
     }
     _update_diag([&](LinkDiagnostics& d) {
       d.session_tick_ms = ev->tick_ms;

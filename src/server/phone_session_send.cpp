@@ -50,7 +50,7 @@ awaitable<bool> PhoneSession::_link_send(ByteView data) {
 
 awaitable<bool> PhoneSession::send_packet(Bytes packet) {
   if (packet.empty()) co_return true;
-  log_transmit(packet);
+  log_transmit(app_.log, packet);
   bool ok = false;
   {
     auto guard = co_await send_lock_.acquire();
@@ -70,10 +70,10 @@ awaitable<bool> PhoneSession::send_download_chunked(int opcode, Bytes payload, i
   for (const Bytes& chunk : chunks) {
     const std::size_t data_size = chunk.size() - 7;
     sent += data_size;
-    if (opcode == IN_OPCODE_DOWNLOAD_CAM && log_switches().LOG_TX) {
+    if (opcode == IN_OPCODE_DOWNLOAD_CAM && app_.log.switches.LOG_TX) {
       const int idx = chunk[3] | (chunk[4] << 8);
-      _dlog(fmt::format("TX_CAM_PKT: op=0x{:02X} pkt={} size={} progress={}/{} last={}", opcode, idx & 0x7FFF,
-                        data_size, sent, payload.size(), (idx & 0x8000) ? "True" : "False"));
+      app_.log(fmt::format("TX_CAM_PKT: op=0x{:02X} pkt={} size={} progress={}/{} last={}", opcode, idx & 0x7FFF,
+                           data_size, sent, payload.size(), (idx & 0x8000) ? "True" : "False"));
     }
     if (!co_await send_packet(chunk)) co_return false;
   }
@@ -88,7 +88,7 @@ awaitable<bool> PhoneSession::_send_text(std::string text) {
     auto guard = co_await send_lock_.acquire();
     ok = co_await ws_->send_text(text);
   }
-  if (log_switches().LOG_CMDS) _dlog(fmt::format("TX_TEXT len={} text='{}'", text.size(), text));
+  if (app_.log.switches.LOG_CMDS) app_.log(fmt::format("TX_TEXT len={} text='{}'", text.size(), text));
   if (!ok) dead_ = true;
   co_return ok;
 }

@@ -43,6 +43,7 @@ void register_recording_routes(http::Router& router, ServerContext& ctx) {
   const http::RouteOptions json_body{.json_object_body = true};
   boost::asio::thread_pool& workers = ctx.workers;
   CommandLogger& logger = ctx.app.command_logger;
+  DebugLog& log = ctx.app.log;
 
   router.add_worker("GET", "/api/command_logs", [&logger](Request&) {
     ordered_json list = ordered_json::array();
@@ -50,17 +51,17 @@ void register_recording_routes(http::Router& router, ServerContext& ctx) {
     return Response::json_in_order(list);
   });
 
-  router.add_worker("POST", "/api/record/start", [&logger](Request&) {
-    _dlog("REQ: /api/record/start");
+  router.add_worker("POST", "/api/record/start", [&logger, &log](Request&) {
+    log("REQ: /api/record/start");
     const std::string name = logger.start_session();
-    _dlog(fmt::format("🔴 Recording started: {}", name));
+    log(fmt::format("🔴 Recording started: {}", name));
     return Response::json_in_order({{"status", "ok"}, {"filename", name}});
   });
 
-  router.add_worker("POST", "/api/record/stop", [&logger](Request&) {
-    _dlog("REQ: /api/record/stop");
+  router.add_worker("POST", "/api/record/stop", [&logger, &log](Request&) {
+    log("REQ: /api/record/stop");
     logger.stop_session();
-    _dlog("⬜ Recording stopped");
+    log("⬜ Recording stopped");
     return Response::status_ok();
   });
 

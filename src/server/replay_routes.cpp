@@ -12,7 +12,6 @@
 #include "base/debug_log.h"
 #include "base/util.h"
 #include "recording/log_names.h"
-#include "recording/replay_fast_mode.h"
 #include "recording/replay_path.h"
 #include "scene/system_state.h"
 #include "server/phone_link.h"
@@ -52,23 +51,23 @@ Response seek_to_row(AppState& app, int64_t row) {
   ReplayManager& manager = app.replay.replay_manager;
   if (!manager.has_steps()) return Response::status_error("No commands loaded");
   const int64_t step = manager.step_for_row(row);
-  enter_fast_mode();
+  app.replay.fast_mode.enter();
   manager.seek(step);
   app.replay.playback_paused = true;
   return Response::json_in_order({{"status", "ok"}, {"index", step}});
 }
 
 Response play_from(AppState& app, std::optional<int64_t> row) {
-  enter_fast_mode();
+  app.replay.fast_mode.enter();
   if (row) {
     const Response seek = seek_to_row(app, *row);
-    _dlog(fmt::format("REPLAY_PLAY: seek to {} -> {}", *row, seek.body));
+    app.log(fmt::format("REPLAY_PLAY: seek to {} -> {}", *row, seek.body));
   }
   // Cleared before the player runs: a short log can end, and mark itself paused, at once.
   app.replay.playback_paused = false;
   if (!app.replay.replay_manager.play()) {
     app.replay.playback_paused = true;
-    _dlog("REPLAY_PLAY: no steps loaded -> ignoring play");
+    app.log("REPLAY_PLAY: no steps loaded -> ignoring play");
     return Response::status_error("No replay loaded");
   }
   return Response::status_ok();
@@ -94,7 +93,7 @@ Response load_log(AppState& app, const json& body) {
     app.scene.reset();
     app.scene.playback_mode = true;
   }
-  _dlog(fmt::format("REPLAY_LOAD: {} ({} commands)", path->string(), display.size()));
+  app.log(fmt::format("REPLAY_LOAD: {} ({} commands)", path->string(), display.size()));
   return Response::json_in_order({{"status", "ok"}, {"count", display.size()}, {"commands", display}});
 }
 
@@ -118,7 +117,7 @@ Response step_once(AppState& app, const Request& request) {
     if (const auto it = body->find(key); it != body->end()) direction = whole_value(*it);
   }
   if (!direction) return Response::status_error("Invalid direction");
-  enter_fast_mode();
+  app.replay.fast_mode.enter();
   app.replay.replay_manager.step(*direction);
   app.replay.playback_paused = true;
   return Response::json_in_order({{"status", "ok"}, {"direction", *direction}});
@@ -127,7 +126,7 @@ Response step_once(AppState& app, const Request& request) {
 asio::awaitable<Response> close_replay(ServerContext& ctx) {
   AppState& app = ctx.app;
   app.replay.replay_manager.close();
-  leave_fast_mode();
+  app.replay.fast_mode.leave();
   app.replay.playback_paused = true;
   Bytes status;
   {
@@ -145,7 +144,7 @@ asio::awaitable<Response> close_replay(ServerContext& ctx) {
 
 Response pause_replay(AppState& app) {
   app.replay.replay_manager.pause();
-  leave_fast_mode();
+  app.replay.fast_mode.leave();
   app.replay.playback_paused = true;
   set_playback_mode(app, false);
   return Response::status_ok();

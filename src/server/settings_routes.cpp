@@ -60,7 +60,7 @@ void register_settings_routes(http::Router& router, ServerContext& ctx) {
 
         json reply = {{"status", "ok"}};
         if (fw) {
-          const auto [ok, text] = set_reported_fw_version(app.scene, fw->get<std::string>());
+          const auto [ok, text] = set_reported_fw_version(app.settings_store, app.scene, fw->get<std::string>());
           if (!ok) co_return Response::status_error(text);
           reply["fwVersion"] = text;
         }
@@ -69,7 +69,7 @@ void register_settings_routes(http::Router& router, ServerContext& ctx) {
           app.scene.fail_ota = fail->get<bool>();
         }
         const auto flag = [](const json* value) { return value ? std::optional(value->get<bool>()) : std::nullopt; };
-        persist_sim_settings({.fail_ota = flag(fail), .bg_video_enabled = flag(bg)});
+        app.settings_store.persist_sim_settings({.fail_ota = flag(fail), .bg_video_enabled = flag(bg)});
 
         Bytes status;
         bool fail_ota = false;

@@ -104,13 +104,13 @@ std::string_view shown_token(const LinkConfig& link) {
   return link.auth_token_generated ? std::string_view(link.auth_token) : "<GLASSES_SIM_AUTH_TOKEN>";
 }
 
-void print_viewer_lines(const CommandLine& cl, const LinkConfig& link) {
+void print_viewer_lines(const CommandLine& cl, const LinkConfig& link, LocalAddressCache& local) {
   if (cl.host == "0.0.0.0") {
     say(fmt::format("🌐 Web viewer (local): http://127.0.0.1:{}/", cl.port));
-    for (const auto& [name, address] : _pc_interfaces().interfaces) {
+    for (const auto& [name, address] : local.get().interfaces) {
       say(fmt::format("🌐 Web viewer (LAN):   {}", url_with_token(address, cl.port, shown_token(link))));
     }
-    say(fmt::format("📱 On your phone, connect to: {}", _phone_connect_ip({})));
+    say(fmt::format("📱 On your phone, connect to: {}", _phone_connect_ip(local, {})));
   } else if (on_this_computer_only(cl.host)) {
     say(fmt::format("🌐 Web viewer: http://{}:{}/", cl.host, cl.port));
   } else {
@@ -131,7 +131,7 @@ int run_simulator(int argc, const char* const* argv) {
   const auto parsed = parse_command_line(argc, argv);
   if (const int* code = std::get_if<int>(&parsed)) return *code;
   const CommandLine& cl = std::get<CommandLine>(parsed);
-  apply_log_switches(cl);
+  apply_log_switches(cl, app.log.switches);
 
   LinkConfig link;
   std::vector<std::string> allowed_hosts;
@@ -143,11 +143,11 @@ int run_simulator(int argc, const char* const* argv) {
     return 2;
   }
 
-  _dlog(fmt::format("Runtime: packaged=False folder={} platform=linux", program_dir().string()));
+  app.log(fmt::format("Runtime: packaged=False folder={} platform=linux", program_dir().string()));
   app.viewer.release_ui = cl.release;
   app.devices.echo_mode = resolve_echo_mode(cl.aec, cl.half_duplex);
   app.devices.mic_file = cl.mic_file;
-  read_device_environment(app.devices);
+  read_device_environment(app.log, app.devices);
   app.devices.speaker_file = cl.speaker_file;
   const LinkProfile* link_profile = find_link_profile(cl.link_profile);
   if (!link_profile) {
@@ -210,8 +210,8 @@ int run_simulator(int argc, const char* const* argv) {
   register_texture_routes(router, app);
   register_video_routes(router, app);
   register_text_routes(router, app, text_rendering);
-  register_cache_routes(router, workers);
-  router.set_gate(std::make_shared<http::RequestGate>(make_gate_policy(std::move(allowed_hosts), link)));
+  register_cache_routes(router, app.log, workers);
+  router.set_gate(std::make_shared<http::RequestGate>(make_gate_policy(std::move(allowed_hosts), link, app.log)));
 
   // The scene's own tasks: replay batches to the scene, and the clock while no page is open.
   asio::cancellation_signal stop_render_pump;
@@ -233,7 +233,7 @@ int run_simulator(int argc, const char* const* argv) {
     return 1;
   }
 
-  if (mode.web) print_viewer_lines(cl, link);
+  if (mode.web) print_viewer_lines(cl, link, app.local_addresses);
   if (link.auth_token_generated) say(fmt::format("🔑 Phone access token: {}", link.auth_token));
 
   asio::steady_timer browser_timer(loop);
@@ -248,7 +248,7 @@ int run_simulator(int argc, const char* const* argv) {
   asio::signal_set signals(loop, SIGINT, SIGTERM);
   signals.async_wait([&](boost::system::error_code ec, int) {
     if (ec) return;
-    _dlog("Shutting down");
+    app.log("Shutting down");
     browser_timer.cancel();
     stop_render_pump.emit(asio::cancellation_type::terminal);
     stop_idle_clock.emit(asio::cancellation_type::terminal);

@@ -83,7 +83,7 @@ ordered_json status_document(ServerContext& ctx, const LoopFacts& facts) {
                              {"hist", hist}};
   }
   // The address lookup may run host commands; it is why this part runs on a worker.
-  doc["connectIp"] = _phone_connect_ip(facts.phone_peers);
+  doc["connectIp"] = _phone_connect_ip(app.local_addresses, facts.phone_peers);
   doc["ws_diag"] = to_json(phones.diag_copy());
   doc["link"] = link_document(ctx);
   doc["parser_dbg"] = parser_dbg;
@@ -119,9 +119,9 @@ struct LogStream {
   }
 };
 
-asio::awaitable<void> stream_logs(asio::any_io_executor loop, std::shared_ptr<http::WebSocket> ws) {
+asio::awaitable<void> stream_logs(DebugLog& log, asio::any_io_executor loop, std::shared_ptr<http::WebSocket> ws) {
   auto stream = std::make_shared<LogStream>(loop);
-  const int handle = subscribe_logs([stream, loop](const std::string& line) {
+  const int handle = log.subscribe([stream, loop](const std::string& line) {
     asio::post(loop, [stream, line]() { stream->push(line); });
   });
   asio::co_spawn(
@@ -147,7 +147,7 @@ asio::awaitable<void> stream_logs(asio::any_io_executor loop, std::shared_ptr<ht
     auto [ec] = co_await stream->wake.async_receive(asio::as_tuple(asio::use_awaitable));
     if (ec) break;
   }
-  unsubscribe_logs(handle);
+  log.unsubscribe(handle);
 }
 
 // What the emulated devices are doing, for the dashboard's status panel; rates of 0 (not
@@ -180,7 +180,7 @@ void register_status_routes(http::Router& router, ServerContext& ctx) {
   });
 
   router.add_websocket("/view_logs", [&ctx](std::shared_ptr<http::WebSocket> ws, Request&) -> asio::awaitable<void> {
-    co_await stream_logs(ctx.loop, std::move(ws));
+    co_await stream_logs(ctx.app.log, ctx.loop, std::move(ws));
   });
 }
 

@@ -59,7 +59,7 @@ asio::awaitable<void> apply_sync_message(ServerContext& ctx, const ViewerSyncMes
       co_await _apply_display_state(ctx, flag_or(message, "on", true));
       break;
     case ViewerSyncKind::Unknown:
-      _dlog(fmt::format("VIEWER_SYNC: unknown type ignored: '{}'", sync.type));
+      ctx.app.log(fmt::format("VIEWER_SYNC: unknown type ignored: '{}'", sync.type));
       break;
     case ViewerSyncKind::Hello:
     case ViewerSyncKind::Ignored:
@@ -74,13 +74,13 @@ asio::awaitable<void> serve_viewer_sync(ServerContext& ctx, std::shared_ptr<http
     if (message.kind != http::WebSocket::Message::Kind::Text) continue;
     const ViewerSyncMessage sync = decode_viewer_sync_message(message.data);
     if (sync.kind == ViewerSyncKind::Ignored) {
-      _dlog(fmt::format("VIEWER_SYNC: {}", sync.problem));
+      ctx.app.log(fmt::format("VIEWER_SYNC: {}", sync.problem));
       continue;
     }
     try {
       co_await apply_sync_message(ctx, sync);
     } catch (const std::exception& e) {
-      _dlog(fmt::format("VIEWER_SYNC: error applying '{}': {}", sync.type, e.what()));
+      ctx.app.log(fmt::format("VIEWER_SYNC: error applying '{}': {}", sync.type, e.what()));
     }
   }
 }
@@ -99,13 +99,13 @@ void _viewer_enter(AppState& app, std::string_view reason) {
   ++app.viewer.viewer_client_count;
   app.viewer.viewer_mode = app.viewer.viewer_client_count > 0;
   _stop_local_emulated_devices(app);
-  _dlog(fmt::format("VIEWER_MODE: ON ({}) clients={}", reason, app.viewer.viewer_client_count));
+  app.log(fmt::format("VIEWER_MODE: ON ({}) clients={}", reason, app.viewer.viewer_client_count));
 }
 
 void _viewer_exit(AppState& app, std::string_view reason) {
   app.viewer.viewer_client_count = std::max(0, app.viewer.viewer_client_count - 1);
   app.viewer.viewer_mode = app.viewer.viewer_client_count > 0;
-  _dlog(fmt::format("VIEWER_MODE: {} ({}) clients={}", app.viewer.viewer_mode ? "ON" : "OFF", reason, app.viewer.viewer_client_count));
+  app.log(fmt::format("VIEWER_MODE: {} ({}) clients={}", app.viewer.viewer_mode ? "ON" : "OFF", reason, app.viewer.viewer_client_count));
 }
 
 void register_viewer_sync(http::Router& router, ServerContext& ctx) {

@@ -70,6 +70,7 @@ void inspect_font(const std::filesystem::path& file, const std::string& name,
   fmt::print("Processing font: {}\n", name);
   try {
     Sif2Font font(read_file(file));
+    if (!font.parse_error.empty()) fmt::print("{}\n", font.parse_error);
     render_font_table(font, out_path, [](const std::string& line) { fmt::print("{}\n", line); });
   } catch (const std::exception& e) {
     fmt::print("  -> Error decoding font {}: {}\n", name, e.what());

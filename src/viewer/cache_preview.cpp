@@ -55,7 +55,7 @@ void write_file(const fs::path& path, const std::string& bytes) {
 
 }  // namespace
 
-CachePreview cache_preview(const std::string& kind_text, const std::string& slot_text) {
+CachePreview cache_preview(DebugLog& log, const std::string& kind_text, const std::string& slot_text) {
   const std::string kind = normalised_kind(kind_text);
   if (kind != "image" && kind != "font") return {400, "invalid kind", {}};
   const auto slot = parse_slot(slot_text);
@@ -83,7 +83,10 @@ CachePreview cache_preview(const std::string& kind_text, const std::string& slot
   if (is_fresh(preview, source)) return {200, {}, preview};
   try {
     Sif2Font font(read_file(source));
-    if (!render_font_table(font, preview, [](const std::string& line) { _dlog(line); })) return {500, "render failed: no printable glyphs", {}};
+    if (!font.parse_error.empty()) log(font.parse_error);
+    if (!render_font_table(font, preview, [&log](const std::string& line) { log(line); })) {
+      return {500, "render failed: no printable glyphs", {}};
+    }
   } catch (const std::exception& e) {
     return {500, fmt::format("render failed: {}", e.what()), {}};
   }

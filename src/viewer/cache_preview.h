@@ -7,6 +7,8 @@
 
 namespace ostrelws {
 
+class DebugLog;
+
 struct CachePreview {
   int status = 200;
   std::string error;                // plain-text body when status is not 200
@@ -14,6 +16,7 @@ struct CachePreview {
 };
 
 // kind: "image" or "font" (case and surrounding blanks ignored); slot: decimal 0..255.
-CachePreview cache_preview(const std::string& kind, const std::string& slot);
+// What drawing a font table says goes to `log`.
+CachePreview cache_preview(DebugLog& log, const std::string& kind, const std::string& slot);
 
 }  // namespace ostrelws

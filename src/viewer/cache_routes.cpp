@@ -34,8 +34,8 @@ constexpr const char* FILE_BROWSER = "xdg-open";
 constexpr auto INSPECTOR_TIME_LIMIT = std::chrono::minutes(5);
 constexpr auto FILE_BROWSER_TIME_LIMIT = std::chrono::minutes(1);
 
-Response preview_response(const Request& request) {
-  const CachePreview preview = cache_preview(request.params.at("kind"), request.params.at("slot"));
+Response preview_response(DebugLog& log, const Request& request) {
+  const CachePreview preview = cache_preview(log, request.params.at("kind"), request.params.at("slot"));
   if (preview.status != 200) return Response::bytes(preview.error, "text/plain; charset=utf-8", preview.status);
   Response response;
   response.content_type = "image/png";
@@ -61,27 +61,28 @@ Response open_cache(boost::asio::thread_pool& workers) {
   return Response::json_in_order({{"status", "ok"}, {"path", path.string()}});
 }
 
-void run_inspector() {
+void run_inspector(DebugLog& log) {
   const fs::path inspector = program_dir() / "ostrel-inspect";
-  _dlog("CACHE: Running inspector " + inspector.string() + " on " + CACHE_DIR + "/");
+  log("CACHE: Running inspector " + inspector.string() + " on " + CACHE_DIR + "/");
   if (!fs::exists(inspector)) {
-    _dlog("CACHE ERR: Inspector failed: " + inspector.string() + " not found");
+    log("CACHE ERR: Inspector failed: " + inspector.string() + " not found");
     return;
   }
   if (run_command({inspector.string(), CACHE_DIR}, INSPECTOR_TIME_LIMIT)) {
-    _dlog("CACHE: Inspector finished. Check cache/inspected/ dir.");
+    log("CACHE: Inspector finished. Check cache/inspected/ dir.");
   } else {
-    _dlog("CACHE ERR: Inspector failed: it exited with an error or ran too long");
+    log("CACHE ERR: Inspector failed: it exited with an error or ran too long");
   }
 }
 
 }  // namespace
 
-void register_cache_routes(http::Router& router, boost::asio::thread_pool& workers) {
-  router.add_worker("GET", "/api/cache/preview/{kind}/{slot}", [](Request& request) { return preview_response(request); });
+void register_cache_routes(http::Router& router, DebugLog& log, boost::asio::thread_pool& workers) {
+  router.add_worker("GET", "/api/cache/preview/{kind}/{slot}",
+                    [&log](Request& request) { return preview_response(log, request); });
   router.add_worker("POST", "/open_cache", [&workers](Request&) { return open_cache(workers); });
-  router.add_worker("POST", "/render_cache", [&workers](Request&) {
-    boost::asio::post(workers, [] { run_inspector(); });
+  router.add_worker("POST", "/render_cache", [&log, &workers](Request&) {
+    boost::asio::post(workers, [&log] { run_inspector(log); });
     return Response::status_ok();
   });
 }

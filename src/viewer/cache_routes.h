@@ -7,6 +7,8 @@
 
 namespace ostrelws {
 
-void register_cache_routes(http::Router& router, boost::asio::thread_pool& workers);
+class DebugLog;
+
+void register_cache_routes(http::Router& router, DebugLog& log, boost::asio::thread_pool& workers);
 
 }  // namespace ostrelws

@@ -41,7 +41,7 @@ void apply_batch(AppState& app, RenderBatch& batch) {
     app.replay.playback_index = batch.index;
   }
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-  if (ms > 16.0) _dlog(fmt::format("BIG!!! replay batch took {:.2f}ms (idx={})", ms, batch.index));
+  if (ms > 16.0) app.log(fmt::format("BIG!!! replay batch took {:.2f}ms (idx={})", ms, batch.index));
 }
 
 }  // namespace
@@ -73,7 +73,7 @@ asio::awaitable<void> run_render_pump(AppState& app) {
         apply_render_item(app, *item);
       }
     } catch (const std::exception& e) {
-      _dlog(fmt::format("RENDER_PUMP_ERROR: {} ({})", e.what(), typeid(e).name()));
+      app.log(fmt::format("RENDER_PUMP_ERROR: {} ({})", e.what(), typeid(e).name()));
     }
     if (taken > 0) {
       co_await asio::post(co_await asio::this_coro::executor, asio::use_awaitable);

@@ -26,7 +26,7 @@ Response clear_scene(AppState& app) {
     app.scene.reset();
     app.snapshot.invalidate();
   }
-  _dlog("Scene cleared via UI");
+  app.log("Scene cleared via UI");
   return Response::status_ok();
 }
 
@@ -52,7 +52,7 @@ Response clipping(AppState& app, const json& body) {
     std::lock_guard lock(app.scene.lock);
     app.scene.clipping_enabled = enabled;
   }
-  persist_sim_settings({.clipping_enabled = enabled});
+  app.settings_store.persist_sim_settings({.clipping_enabled = enabled});
   return Response::json_in_order({{"status", "ok"}, {"enabled", enabled}});
 }
 

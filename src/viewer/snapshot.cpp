@@ -53,7 +53,7 @@ Snapshot on_lock_miss(AppState& app) {
     stored = app.snapshot.last_snapshot;
   }
   if (misses % LOCK_MISS_LOG_EVERY == 0) {
-    _dlog(fmt::format("SNAPSHOT_LOCK: {} total lock acquisition failures (scene may not be rendering)", misses));
+    app.log(fmt::format("SNAPSHOT_LOCK: {} total lock acquisition failures (scene may not be rendering)", misses));
   }
   if (!stored || !has_stats(*stored)) {
     return std::make_shared<const SnapshotJson>(lock_miss_snapshot(app, wall_time_s()));
@@ -98,7 +98,7 @@ Snapshot pass_flicker_guard(AppState& app, SnapshotJson doc, bool panels_rebuilt
 }
 
 std::string connect_ip(AppState& app) {
-  return _phone_connect_ip(app.phone_peers.addresses());
+  return _phone_connect_ip(app.local_addresses, app.phone_peers.addresses());
 }
 
 }  // namespace
@@ -121,6 +121,7 @@ Snapshot _scene_snapshot(AppState& app, std::string_view host, int port) {
     if (!lock.try_lock_for(SCENE_LOCK_WAIT)) return on_lock_miss(app);
     copy = copy_scene(app, rebuild_panels);
   }
+  copy->textures.video_urls = &app.snapshot.video_urls;
   app.snapshot.last_fw_major = copy->status.fw_major;
   inputs.now = wall_time_s();
   SnapshotJson doc = build_document(app, std::move(*copy), inputs);
@@ -129,7 +130,7 @@ Snapshot _scene_snapshot(AppState& app, std::string_view host, int port) {
 
   const double took_ms = std::chrono::duration<double, std::milli>(SteadyClock::now() - started).count();
   if (took_ms > BIG_SNAPSHOT_MS) {
-    _dlog(fmt::format("BIG!!! snapshot took {:.2f}ms objects={} includeStatic={}", took_ms, listed, rebuild_panels ? 1 : 0));
+    app.log(fmt::format("BIG!!! snapshot took {:.2f}ms objects={} includeStatic={}", took_ms, listed, rebuild_panels ? 1 : 0));
   }
   return result;
 }

@@ -4,6 +4,8 @@
 #include <memory>
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "protocol/vocabulary.h"
 #include "scene/projection.h"
 #include "viewer/snapshot_panels.h"
@@ -68,6 +70,9 @@ SnapshotJson build_document(const AppState& app, SceneCopy copy, const DocumentI
     if (listed->test(obj.object_id)) continue;
     listed->set(obj.object_id);
     const ObjectProjection projected = project_object(obj, projection, origin, lights);
+    if (!projected.mesh_error.empty()) {
+      app.log(fmt::format("3dr snap MESH_3D exception obj={}: {}", obj.object_id, projected.mesh_error));
+    }
     put(objects, std::to_string(obj.object_id), onscreen_record(obj, projected, inputs.now, copy.textures));
   }
   SnapshotJson offscreen_orders = json_object(copy.offscreen_targets.size());

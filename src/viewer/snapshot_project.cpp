@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <exception>
 
-#include <fmt/format.h>
-
-#include "base/debug_log.h"
 #include "protocol/vocabulary.h"
 
 namespace ostrelws {
@@ -71,8 +68,8 @@ ObjectProjection project_object(const DrawObject& obj, const VhudProjection& pro
       if (auto it = lights.find(obj.light_source_id); it != lights.end()) light = it->second;
       out.mesh = project_mesh(obj, projection, origin, light);
     } catch (const std::exception& error) {
-      _dlog(fmt::format("3dr snap MESH_3D exception obj={}: {}", obj.object_id, error.what()));
       out.mesh = {};
+      out.mesh_error = error.what();
     }
   }
   return out;

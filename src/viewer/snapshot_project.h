@@ -3,6 +3,7 @@
 // triangles in display pixels, and the box of a world-anchored 2D object.
 #include <array>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -22,13 +23,14 @@ struct ObjectProjection {
   std::optional<std::array<double, 4>> anchored_box;
   bool world_clipped_out = false;
   MeshProjection mesh;
+  std::string mesh_error;  // why the mesh could not be projected; empty when it could
 };
 
 // A light sits at its first vertex, else at its vec; a light with neither is ignored.
 LightPositions collect_light_positions(const std::vector<DrawObject>& objects);
 
 // Points are display pixels minus `origin` (the viewport's corner). A mesh that cannot
-// be projected is logged and sent without triangles.
+// be projected is sent without triangles, and `mesh_error` says why.
 ObjectProjection project_object(const DrawObject& obj, const VhudProjection& projection, Point2 origin,
                                 const LightPositions& lights);
 

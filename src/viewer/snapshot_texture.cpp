@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "app/video_url_log.h"
 #include "protocol/vocabulary.h"
-#include "viewer/snapshot_video_log.h"
 
 namespace ostrelws {
 
@@ -40,7 +40,7 @@ void write_texture_keys(JsonWriter& record, const DrawObject& obj, const Texture
     const auto seq = sources.video_seq.find(slot);
     if (seq != sources.video_seq.end() && seq->second > 0) {
       const std::string url = fmt::format("{}/texture/{}/v{:x}", sources.origin, slot, seq->second);
-      log_video_snapshot_url(slot, seq->second, url);
+      if (sources.video_urls) sources.video_urls->log_video_snapshot_url(slot, seq->second, url);
       record.string(url);
     } else {
       write_digest_url(record, obj, sources);

@@ -12,6 +12,8 @@
 
 namespace ostrelws {
 
+class VideoUrlLog;
+
 // What the URLs of one document are made from, copied from the scene under its lock.
 struct TextureSources {
   std::string origin;                  // "http://{host}:{port}"
@@ -19,11 +21,12 @@ struct TextureSources {
   std::set<int> video_slots;
   std::map<int, int64_t> video_seq;
   std::map<int, UserTexture> user_textures;
+  VideoUrlLog* video_urls = nullptr;  // where video URLs are reported; none: nowhere
 };
 
 // Appends "textureUrl" and, where the rules want it, "sprite" for an object whose
 // texture_slot is set; objects without a texture get neither key. Video URLs are
-// reported to the video log.
+// reported to `sources.video_urls`.
 void write_texture_keys(JsonWriter& record, const DrawObject& obj, const TextureSources& sources);
 
 }  // namespace ostrelws

@@ -139,6 +139,7 @@ asio::awaitable<Response> serve_text(AppState& app, TextRendering& rendering, Re
                              static_cast<int>(q.alignment & 0xFF), q.colour);
     });
   }
+  if (!rendered.font_error.empty()) app.log(rendered.font_error);
   if (rendered.png.empty()) co_return empty_not_found();
   Response response = Response::bytes(std::move(rendered.png), "image/png");
   response.headers = {{"X-Text-Offset-X", real_text(rendered.dx)},

@@ -46,7 +46,8 @@ std::optional<SlotCopy> copy_slot(Scene& scene, int slot) {
   return copy;
 }
 
-http::Response serve_texture(AppState& app, TextureMemo& memo, const http::Request& request) {
+http::Response serve_texture(AppState& app, TextureMemo& memo, FallbackDecodeLocks& decode_locks,
+                             const http::Request& request) {
   const auto slot = parse_slot(request.params.at("slot"));
   if (!slot) return not_found();
   const std::string& digest = request.params.at("digest");
@@ -55,8 +56,9 @@ http::Response serve_texture(AppState& app, TextureMemo& memo, const http::Reque
   // An outdated URL must never show new content.
   if (!copy->dynamic && _short_digest(as_bytes(copy->source.data)) != digest) return not_found();
   // A video URL is not memoized: its picture may be decoded a moment after the first ask.
-  TextureBody found = copy->source.is_video ? video_frame_bytes(app.video_decoders, app.scene, *slot, copy->source.decoded_png)
-                                            : memo.get(*slot, digest, [&] { return texture_bytes(copy->source); });
+  TextureBody found = copy->source.is_video
+                          ? video_frame_bytes(app.video_decoders, decode_locks, app.scene, *slot, copy->source.decoded_png)
+                          : memo.get(*slot, digest, [&] { return texture_bytes(copy->source); });
   if (found.body.empty()) {
     if (!copy->dynamic) return not_found();
     found = {dynamic_placeholder_png(), "image/png"};
@@ -76,8 +78,10 @@ http::Response serve_texture(AppState& app, TextureMemo& memo, const http::Reque
 
 void register_texture_routes(http::Router& router, AppState& app) {
   auto memo = std::make_shared<TextureMemo>();
-  router.add_worker("GET", "/texture/{slot}/{digest}",
-                    [&app, memo](http::Request& request) { return serve_texture(app, *memo, request); });
+  auto decode_locks = std::make_shared<FallbackDecodeLocks>();
+  router.add_worker("GET", "/texture/{slot}/{digest}", [&app, memo, decode_locks](http::Request& request) {
+    return serve_texture(app, *memo, *decode_locks, request);
+  });
 }
 
 }  // namespace ostrelws

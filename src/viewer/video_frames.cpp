@@ -14,22 +14,11 @@
 #include "base/debug_log.h"
 #include "base/util.h"
 #include "scene/scene.h"
-#include "scene/video_ingest.h"
 
 namespace ostrelws {
 namespace {
 
 int64_t wall_ms() { return static_cast<int64_t>(std::llround(wall_time_s() * 1000.0)); }
-
-// One per slot, made on first use and kept: at most one fresh decode per slot at a time.
-std::mutex& decode_lock(int slot) {
-  static std::mutex guard;
-  static std::map<int, std::unique_ptr<std::mutex>> locks;
-  std::lock_guard lock(guard);
-  auto& found = locks[slot];
-  if (!found) found = std::make_unique<std::mutex>();
-  return *found;
-}
 
 TextureBody png_or_nothing(const std::optional<std::string>& png) {
   if (png && !png->empty()) return {*png, "image/png"};
@@ -80,14 +69,21 @@ FallbackInput take_fallback_input(Scene& scene, int slot, bool have_previous) {
 
 }  // namespace
 
-TextureBody video_frame_bytes(VideoDecoders& decoders, Scene& scene, int slot,
+std::mutex& FallbackDecodeLocks::of(int slot) {
+  std::lock_guard lock(guard_);
+  auto& found = locks_[slot];
+  if (!found) found = std::make_unique<std::mutex>();
+  return *found;
+}
+
+TextureBody video_frame_bytes(VideoDecoders& decoders, FallbackDecodeLocks& decode_locks, Scene& scene, int slot,
                               const std::optional<std::string>& previous) {
   SlotPng newest = decoders.latest_png(slot);
   if (!newest.png.empty()) {
     store_picture(scene, slot, newest.png);
     return {std::move(newest.png), "image/png"};
   }
-  std::unique_lock busy(decode_lock(slot), std::try_to_lock);
+  std::unique_lock busy(decode_locks.of(slot), std::try_to_lock);
   if (!busy.owns_lock()) return png_or_nothing(previous);
   const FallbackInput input = take_fallback_input(scene, slot, previous.has_value());
   if (!input.due) return png_or_nothing(previous);
@@ -106,8 +102,8 @@ TextureBody video_frame_bytes(VideoDecoders& decoders, Scene& scene, int slot,
   } catch (const std::exception& e) {
     failure = e.what();
   }
-  if (video_log_switch()) {
-    _dlog(fmt::format("vid_h264_strm fallback decode slot={} bytes={}: {}", slot, input.stream.size(), failure));
+  if (scene.log.switches.LOG_VID) {
+    scene.log(fmt::format("vid_h264_strm fallback decode slot={} bytes={}: {}", slot, input.stream.size(), failure));
   }
   const auto stored = stored_picture(scene, slot);
   return png_or_nothing(stored ? stored : previous);

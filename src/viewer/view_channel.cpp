@@ -104,11 +104,11 @@ void register_view_channel(http::Router& router, AppState& app, asio::thread_poo
     const auto host = request.headers.find("host");
     const HostPort origin = _host_port_from_request(host == request.headers.end() ? "" : host->second);
     app.viewer.ws_view_clients.insert(ws);
-    _dlog(fmt::format("WEBVIEW: page connected from {}", ws->remote_address()));
+    app.log(fmt::format("WEBVIEW: page connected from {}", ws->remote_address()));
     try {
       co_await view_loop(app, workers, ws, origin);
     } catch (const std::exception& e) {
-      _dlog(fmt::format("WEBVIEW DISCONNECT: {}", e.what()));
+      app.log(fmt::format("WEBVIEW DISCONNECT: {}", e.what()));
     }
     app.viewer.ws_view_clients.erase(ws);
   });

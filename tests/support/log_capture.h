@@ -1,6 +1,6 @@
 #pragma once
-// Collects the debug log's messages, without their time stamps, while it lives. Threads may
-// log while the test reads: every read takes a copy under the lock.
+// Collects the messages of a debug log, without their time stamps, while it lives. Threads
+// may log while the test reads: every read takes a copy under the lock.
 #include <mutex>
 #include <string>
 #include <vector>
@@ -11,12 +11,12 @@ namespace ostrelws::test {
 
 class LogCapture {
  public:
-  LogCapture()
-      : handle_(subscribe_logs([this](const std::string& line) {
+  explicit LogCapture(DebugLog& log)
+      : log_(log), handle_(log.subscribe([this](const std::string& line) {
           std::lock_guard lock(mutex_);
           lines_.push_back(line.substr(line.find("] ") + 2));
         })) {}
-  ~LogCapture() { unsubscribe_logs(handle_); }
+  ~LogCapture() { log_.unsubscribe(handle_); }
   LogCapture(const LogCapture&) = delete;
   LogCapture& operator=(const LogCapture&) = delete;
 
@@ -37,6 +37,7 @@ class LogCapture {
   }
 
  private:
+  DebugLog& log_;
   mutable std::mutex mutex_;
   std::vector<std::string> lines_;
   int handle_;

@@ -125,24 +125,26 @@ TEST(ParseCommandLine, EachLogOptionSetsItsOneSwitch) {
       &LogSwitches::LOG_DRAW,
       &LogSwitches::LOG_TX,
   };
+  LogSwitches switches;
   for (const auto& [option, expected] : cases) {
     SCOPED_TRACE(option);
-    apply_log_switches(parsed({option}));
-    for (auto field : all) EXPECT_EQ(log_switches().*field, field == expected);
+    apply_log_switches(parsed({option}), switches);
+    for (auto field : all) EXPECT_EQ(switches.*field, field == expected);
   }
-  apply_log_switches(parsed({}));
-  for (auto field : all) EXPECT_FALSE(log_switches().*field);
+  apply_log_switches(parsed({}), switches);
+  for (auto field : all) EXPECT_FALSE(switches.*field);
 }
 
 TEST(ParseCommandLine, VideoLinesFromTheEnvironment) {
+  LogSwitches switches;
   for (const auto& [value, on] : std::vector<std::pair<const char*, bool>>{{"1", true}, {"yes", true}, {"0", false}, {"", false}}) {
     setenv("GLASSES_SIM_VID_LOG", value, 1);
-    apply_log_switches(parsed({}));
-    EXPECT_EQ(log_switches().LOG_VID, on) << '"' << value << '"';
+    apply_log_switches(parsed({}), switches);
+    EXPECT_EQ(switches.LOG_VID, on) << '"' << value << '"';
   }
   unsetenv("GLASSES_SIM_VID_LOG");
-  apply_log_switches(parsed({}));
-  EXPECT_FALSE(log_switches().LOG_VID);
+  apply_log_switches(parsed({}), switches);
+  EXPECT_FALSE(switches.LOG_VID);
 }
 
 TEST(ParseCommandLine, BadInputEndsWithCliExitCode) {

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "log_capture.h"
 #include "sif2_writer.h"
 
 namespace ostrelws {
@@ -49,6 +48,7 @@ TEST(Sif2Font, DecodesBitmapsOfEveryDepthAndCoding) {
   };
   for (const BitmapCase& c : cases) {
     Sif2Font font(test::one_glyph_font(c.bpp, 'A', {.w = c.w, .h = c.h, .advance = 5, .rle = c.rle, .data = c.data}));
+    EXPECT_EQ(font.parse_error, "") << c.name;
     const Sif2Glyph* glyph = font.get_glyph('A');
     ASSERT_NE(glyph, nullptr) << c.name;
     ASSERT_TRUE(glyph->bitmap) << c.name;
@@ -108,7 +108,7 @@ TEST(Sif2Font, BitmapsAreDecodedOnFirstUseAndKept) {
   EXPECT_EQ(again->bitmap->pixels, (std::vector<uint8_t>{1, 2}));
 }
 
-TEST(Sif2Font, ForeignOrShortDataGivesNoGlyphsAndALogLine) {
+TEST(Sif2Font, ForeignOrShortDataGivesNoGlyphsAndAParseError) {
   const struct {
     std::string data;
     std::string log;
@@ -120,13 +120,12 @@ TEST(Sif2Font, ForeignOrShortDataGivesNoGlyphsAndALogLine) {
       {"\x89PNG\r\n\x1a\n", "SIF2 PARSE ERROR: Invalid magic b'\\x89PNG' (hex=89504e47)"},
   };
   for (const auto& c : cases) {
-    test::LogCapture log;
     Sif2Font font(c.data);
     EXPECT_TRUE(font.glyphs.empty()) << c.log;
     EXPECT_EQ(font.max_height, 0) << c.log;
     EXPECT_EQ(font.bpp, 0) << c.log;
     EXPECT_EQ(font.get_glyph('A'), nullptr) << c.log;
-    EXPECT_EQ(log.lines(), std::vector<std::string>{c.log});
+    EXPECT_EQ(font.parse_error, c.log);
   }
 }
 

@@ -149,8 +149,11 @@ TEST(TextRasteriser, NothingDrawableOrBeyondTheBoundsGivesAnEmptyResult) {
   for (const auto& c : cases) {
     const RenderedText r = render_text_png(c.font, c.text, c.scale, 0, WHITE);
     EXPECT_EQ(!r.png.empty(), c.drawn) << c.name;
+    EXPECT_EQ(r.font_error.empty(), c.font.starts_with("SIF2")) << c.name;
   }
   EXPECT_EQ(decode(render_text_png(test_font(), "A", nan, 0, WHITE)).size(), cv::Size(10, 10));
+  EXPECT_EQ(render_text_png("SIF1 and more", "A", 1, 0, WHITE).font_error,
+            "SIF2 PARSE ERROR: Invalid magic b'SIF1' (hex=53494631)");
 }
 
 }  // namespace

@@ -66,20 +66,21 @@ TEST(Packets, CacheStatusKeepsTheFirst255Items) {
 }
 
 TEST(Packets, InputEvent) {
+  DebugLog log(nullptr);
   expect_packets({
-      {"touch tap", make_in_input_event(DEV_TYPE_TOUCH, TOUCH_TAP), "06010b00"},
-      {"display off", make_in_input_event(DEV_TYPE_DISPLAY, 0, false), "060a0000"},
-      {"power button pressed", make_in_input_event(DEV_TYPE_POWER_BTN, 0, true), "06020100"},
-      {"value is cut to 16 bits", make_in_input_event(DEV_TYPE_TOUCH, 0x8001, true), "06010300"},
+      {"touch tap", make_in_input_event(log, DEV_TYPE_TOUCH, TOUCH_TAP), "06010b00"},
+      {"display off", make_in_input_event(log, DEV_TYPE_DISPLAY, 0, false), "060a0000"},
+      {"power button pressed", make_in_input_event(log, DEV_TYPE_POWER_BTN, 0, true), "06020100"},
+      {"value is cut to 16 bits", make_in_input_event(log, DEV_TYPE_TOUCH, 0x8001, true), "06010300"},
   });
 }
 
 TEST(Packets, InputEventIsLogged) {
+  DebugLog log(nullptr);
   std::vector<std::string> lines;
-  const int handle = subscribe_logs([&](const std::string& line) { lines.push_back(line); });
-  make_in_input_event(DEV_TYPE_TOUCH, TOUCH_TAP, true);
-  make_in_input_event(DEV_TYPE_DISPLAY, 0, false);
-  unsubscribe_logs(handle);
+  log.subscribe([&](const std::string& line) { lines.push_back(line); });
+  make_in_input_event(log, DEV_TYPE_TOUCH, TOUCH_TAP, true);
+  make_in_input_event(log, DEV_TYPE_DISPLAY, 0, false);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_TRUE(lines[0].ends_with("] TX INPUT_EVENT dev=1 event=5 enabled=True value=0x000b -> 06010b00")) << lines[0];
   EXPECT_TRUE(lines[1].ends_with("] TX INPUT_EVENT dev=10 event=0 enabled=False value=0x0000 -> 060a0000")) << lines[1];

@@ -8,20 +8,20 @@ namespace ostrelws {
 namespace {
 
 TEST(ReplayFastMode, SilencesCommandLinesAndRestoresTheFirstValue) {
-  auto& cmds = log_switches().LOG_CMDS;
-  const bool before = cmds.load();
+  LogSwitches switches;
+  ReplayFastMode fast_mode(switches);
+  auto& cmds = switches.LOG_CMDS;
   for (const bool initial : {true, false}) {
     cmds = initial;
-    enter_fast_mode();
+    fast_mode.enter();
     EXPECT_FALSE(cmds.load());
-    enter_fast_mode();  // a second entry must not remember "off"
-    leave_fast_mode();
+    fast_mode.enter();  // a second entry must not remember "off"
+    fast_mode.leave();
     EXPECT_EQ(cmds.load(), initial);
     cmds = !initial;
-    leave_fast_mode();  // nothing remembered: left alone
+    fast_mode.leave();  // nothing remembered: left alone
     EXPECT_EQ(cmds.load(), !initial);
   }
-  cmds = before;
 }
 
 }  // namespace
