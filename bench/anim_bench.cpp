@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "base/debug_log.h"
 #include "protocol/vocabulary.h"
 #include "scene/scene.h"
 
@@ -28,7 +29,8 @@ void populate(Scene& scene, int count, Make make) {
 
 // Positions, sizes, colour channels and pen sizes, bouncing so that every frame changes.
 void BM_ScalarFrame(benchmark::State& state) {
-  Scene scene;
+  DebugLog log(nullptr);
+  Scene scene(log);
   const int count = static_cast<int>(state.range(0));
   populate(scene, count, [](uint16_t id) {
     const int types[] = {1, 2, 3, 5, 9, 34};
@@ -42,7 +44,8 @@ BENCHMARK(BM_ScalarFrame)->Arg(2000)->Unit(benchmark::kMicrosecond);
 // Scales, translations and rotations of the 2D and 3D matrices, in counted cycles that turn
 // back, so the matrices stay bounded however long the benchmark runs.
 void BM_MatrixFrame(benchmark::State& state) {
-  Scene scene;
+  DebugLog log(nullptr);
+  Scene scene(log);
   const int count = static_cast<int>(state.range(0));
   populate(scene, count, [](uint16_t id) {
     const int types[] = {15, 19, 22, 23, 24};

@@ -13,6 +13,7 @@
 
 #include <opencv2/imgcodecs.hpp>
 
+#include "base/debug_log.h"
 #include "camera/bayer_mosaic.h"
 #include "camera/camera_source.h"
 #include "camera/frame_metadata.h"
@@ -76,7 +77,9 @@ void BM_Encode(benchmark::State& state, const GfwxEncoder* encoder, cv::Mat sens
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   const char* lib_dir = std::getenv("OSTRELWS_NATIVE_LIB_DIR");
-  static GfwxEncoder encoder(gfwx_library_candidates(
+  // Where the library was found is said on standard output, before the table.
+  DebugLog log;
+  static GfwxEncoder encoder(log, gfwx_library_candidates(
       lib_dir ? std::optional<std::filesystem::path>(lib_dir) : std::nullopt, program_dir()));
   if (!encoder.is_available()) {
     std::fprintf(stderr, "libgfwx_sim was not found: build it (target gfwx_sim) first\n");

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "base/debug_log.h"
 #include "parser/stream_parser.h"
 #include "phone_commands.h"
 #include "protocol/vocabulary.h"
@@ -59,11 +60,12 @@ void run(benchmark::State& state, bool recording) {
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("ostrel_logger_bench_" + std::to_string(::getpid()));
   {
-    CommandLogger logger(dir);
+    DebugLog log(nullptr);
+    CommandLogger logger(log, dir);
     for (auto _ : state) {
       state.PauseTiming();
       if (recording) logger.start_session();
-      Scene scene;
+      Scene scene(log);
       StreamParser parser(scene, recording ? &logger : nullptr);
       state.ResumeTiming();
       feed(parser, s.bytes);

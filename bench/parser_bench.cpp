@@ -4,6 +4,7 @@
 
 #include <zlib.h>
 
+#include "base/debug_log.h"
 #include "parser/stream_parser.h"
 #include "phone_commands.h"
 #include "protocol/vocabulary.h"
@@ -61,8 +62,9 @@ void feed_in_chunks(StreamParser& parser, const Bytes& data, size_t chunk) {
 
 void BM_ParserRaw(benchmark::State& state) {
   const Bytes& s = stream();
+  DebugLog log(nullptr);
   for (auto _ : state) {
-    Scene scene;
+    Scene scene(log);
     StreamParser parser(scene);
     feed_in_chunks(parser, s, static_cast<size_t>(state.range(0)));
   }
@@ -75,8 +77,9 @@ void BM_ParserZlib(benchmark::State& state) {
   const std::vector<Bytes> blocks = compressed_blocks(s);
   Bytes wrapped;
   for (const Bytes& b : blocks) wrapped.insert(wrapped.end(), b.begin(), b.end());
+  DebugLog log(nullptr);
   for (auto _ : state) {
-    Scene scene;
+    Scene scene(log);
     StreamParser parser(scene);
     feed_in_chunks(parser, wrapped, static_cast<size_t>(state.range(0)));
   }

@@ -14,6 +14,7 @@
 #include <vector>
 #include <unistd.h>
 
+#include "base/debug_log.h"
 #include "codecs/h264.h"
 #include "codecs/h264_decoder.h"
 #include "codecs/video_decoders.h"
@@ -80,7 +81,8 @@ void decode_and_png(const test::H264Clip& clip) {
 // its due time, while a reader asks for the newest PNG as the texture endpoint would.
 void play_in_real_time(const test::H264Clip& clip) {
   const auto pictures = by_picture(clip);
-  VideoDecoders decoders;
+  DebugLog log(nullptr);
+  VideoDecoders decoders(log);
   const int slot = 1;
   std::vector<SteadyClock::time_point> last_nal(pictures.size());
   std::vector<SteadyClock::time_point> servable(pictures.size());

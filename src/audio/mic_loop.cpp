@@ -93,11 +93,13 @@ asio::awaitable<std::unique_ptr<AudioInput>> MicrophoneUplink::open_input() {
                              e.what()));
   } catch (const std::exception& e) {
     if (input_.kind == AudioRoute::Kind::file) {
-      context_.log(fmt::format("MIC: cannot read mic file {} ({}); using a silent fallback", input_.file.string(), e.what()));
+      context_.log(
+          fmt::format("MIC: cannot read mic file {} ({}); using a silent fallback", input_.file.string(), e.what()));
     } else {
-      context_.log(fmt::format("MIC: cannot open the default input ({}); using a silent fallback. Grant this program "
-                               "(or the terminal that runs it) microphone permission and check that an input device exists",
-                               e.what()));
+      context_.log(fmt::format(
+          "MIC: cannot open the default input ({}); using a silent fallback. Grant this program "
+          "(or the terminal that runs it) microphone permission and check that an input device exists",
+          e.what()));
     }
   }
   co_return input;
@@ -117,8 +119,9 @@ asio::awaitable<bool> MicrophoneUplink::real_capture(StreamStop& stop, Lc3Encode
                                                      int bitrate_kbps, Progress& progress) {
   std::unique_ptr<AudioInput> input = co_await open_input();
   if (!input) co_return false;
-  context_.log(fmt::format("MIC_START mode=real ops={} sr={} frame=10ms out={}B req_kbps={} echo={}", mic_ops_text(mic_ops_),
-                           MIC_SR, out_bytes, bitrate_kbps, echo_mode_name(context_.settings.echo_mode)));
+  context_.log(fmt::format("MIC_START mode=real ops={} sr={} frame=10ms out={}B req_kbps={} echo={}",
+                           mic_ops_text(mic_ops_), MIC_SR, out_bytes, bitrate_kbps,
+                           echo_mode_name(context_.settings.echo_mode)));
   try {
     MicEchoHandler echo(context_.log, speaker_, context_.settings);
     std::array<int16_t, MIC_FRAME_SAMPLES> captured{};

@@ -29,8 +29,8 @@ void MicrophoneUplink::on_enable(int device_type, int enable, int bitrate_kbps) 
   const bool mic1 = device_type == DEV_TYPE_MIC1;
   const char* name = mic1 ? "MIC1" : "MIC0";
   const int op = mic1 ? IN_OPCODE_DOWNLOAD_MIC1 : IN_OPCODE_DOWNLOAD_MIC0;
-  context_.log(fmt::format("MIC: ENABLE_DEVICE dev={} (0x{:02X}) enable={} bitrate_kbps={} -> download_op=0x{:02X}", name,
-                           device_type, enable, bitrate_kbps, op));
+  context_.log(fmt::format("MIC: ENABLE_DEVICE dev={} (0x{:02X}) enable={} bitrate_kbps={} -> download_op=0x{:02X}",
+                           name, device_type, enable, bitrate_kbps, op));
   if (enable == 1) {
     if (context_.viewer_mode) {
       context_.log(fmt::format("MIC: {} enable suppressed (viewer_mode; glasses are master)", name));

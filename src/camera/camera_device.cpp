@@ -181,7 +181,8 @@ asio::awaitable<Bytes> CameraDevice::capture_frame(const CamMode& mode, const Sn
     co_return Bytes{};
   }
   if (context_.log.switches.LOG_CAM) {
-    context_.log(fmt::format("CAMERA_FRAME {}x{} q={} -> {} bytes ({})", w, h, quality, frame.size(), request.describe()));
+    context_.log(
+        fmt::format("CAMERA_FRAME {}x{} q={} -> {} bytes ({})", w, h, quality, frame.size(), request.describe()));
   }
   co_return frame;
 }
@@ -241,7 +242,9 @@ asio::awaitable<void> CameraDevice::stream_loop(std::shared_ptr<StreamStop> stop
         if (session_.controller) session_.controller->on_frame_encoded(frame.size(), context_.clock.monotonic_s() * 1000.0);
         if (!frame.empty()) {
           if (session_.sending) {
-            if (context_.log.switches.LOG_CAM) context_.log(fmt::format("CAMERA_FRAME dropped: link busy ({} bytes)", frame.size()));
+            if (context_.log.switches.LOG_CAM) {
+              context_.log(fmt::format("CAMERA_FRAME dropped: link busy ({} bytes)", frame.size()));
+            }
             context_.activity.camera_frame_dropped();
           } else {
             start_upload(std::move(frame), quality);

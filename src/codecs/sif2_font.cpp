@@ -83,7 +83,8 @@ Sif2Font::Sif2Font(std::string bytes) : data(std::move(bytes)) {
   }
   const std::string_view magic = std::string_view(data).substr(0, 4);
   if (magic != SIF2_MAGIC) {
-    parse_error = fmt::format("SIF2 PARSE ERROR: Invalid magic {} (hex={})", quoted_bytes(magic), to_hex(bytes_of(magic)));
+    parse_error =
+        fmt::format("SIF2 PARSE ERROR: Invalid magic {} (hex={})", quoted_bytes(magic), to_hex(bytes_of(magic)));
     return;
   }
   const ByteView b = bytes_of(data);

@@ -47,7 +47,8 @@ boost::asio::awaitable<void> ConnectionDevices::handle(const EvEnableDevice& ev)
       break;
     case DEV_TYPE_EYETRACKER:
       if (on) {
-        context_.log("EYETRACKER enabled: streaming the HUD-click gaze point; the phone SDK moves the camera crop from it");
+        context_.log(
+            "EYETRACKER enabled: streaming the HUD-click gaze point; the phone SDK moves the camera crop from it");
         gaze_.start();
       } else {
         gaze_.stop();

@@ -152,7 +152,8 @@ void handle_user_texture(StreamParser& parser, ByteView command, bool send_ack) 
   const int target = _u8(command, 3);
   const int w = _u16_le(command, 4);
   const int h = _u16_le(command, 6);
-  parser.log(fmt::format("🧵 DRAW: USER_TEXTURE slot={} flags=0x{:02X} target={} w={} h={}", slot, flags, target, w, h));
+  parser.log(
+      fmt::format("🧵 DRAW: USER_TEXTURE slot={} flags=0x{:02X} target={} w={} h={}", slot, flags, target, w, h));
   try {
     parser.scene.set_user_texture(slot, flags, target, w, h);
   } catch (const std::exception& e) {

@@ -173,7 +173,8 @@ void register_control_routes(http::Router& router, ServerContext& ctx) {
         const auto dev = to_int(req.query.at("dev"));
         const auto event = to_int(req.query.at("event"));
         if (!dev || !event) co_return Response::json({{"detail", "dev and event must be integers"}}, 422);
-        const int delivered = co_await broadcast_to_phones(ctx, make_in_input_event(ctx.app.log, *dev & 0xFF, *event, true));
+        const int delivered =
+            co_await broadcast_to_phones(ctx, make_in_input_event(ctx.app.log, *dev & 0xFF, *event, true));
         co_return Response::json({{"status", "ok"}, {"delivered_to", delivered}});
       },
       http::RouteOptions{.required_query = {"dev", "event"}});

@@ -52,16 +52,15 @@ bool cmds_or_rx(const LogSwitches& switches) { return switches.LOG_CMDS || switc
 void log_transmit(DebugLog& log, ByteView packet) {
   if (!log.switches.LOG_TX) return;
   const int op = packet[0];
-  const bool wanted = packet_log_switch(log.switches, op) || (op == IN_OPCODE_TICK && packet.size() > 1 && packet[1] < 5) ||
-                      op == IN_OPCODE_SYSTEM_STATUS || op == IN_OPCODE_CACHE_STATUS ||
-                      op == IN_OPCODE_STATUS_ACK;
+  const bool wanted = packet_log_switch(log.switches, op) ||
+                      (op == IN_OPCODE_TICK && packet.size() > 1 && packet[1] < 5) || op == IN_OPCODE_SYSTEM_STATUS ||
+                      op == IN_OPCODE_CACHE_STATUS || op == IN_OPCODE_STATUS_ACK;
   if (wanted) log(fmt::format("[{}] TX_BIN {} hex={}", log_time_text(), decode_tx_bin(packet), to_hex(packet)));
 }
 
 void log_status_ack(DebugLog& log, ByteView packet) {
-  if (packet[0] != IN_OPCODE_STATUS_ACK || packet.size() < 7 || !cmds_or_rx(log.switches) || !is_logged_ack(packet[1])) {
-    return;
-  }
+  if (packet[0] != IN_OPCODE_STATUS_ACK || packet.size() < 7) return;
+  if (!cmds_or_rx(log.switches) || !is_logged_ack(packet[1])) return;
   const StatusAckRecord ack = status_ack_record(packet);
   log(fmt::format("TX STATUS_ACK acked=0x{:02X} err={} misc=0x{:08X} len={}", ack.acked, ack.err, ack.misc,
                   packet.size()));

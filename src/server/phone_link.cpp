@@ -14,7 +14,8 @@ void register_phone_routes(http::Router& router, ServerContext& ctx) {
   router.add_websocket("/ws", [&ctx](std::shared_ptr<http::WebSocket> ws, http::Request&) -> asio::awaitable<void> {
     if (phone_link_is_down(ctx)) {
       // As glasses that are not advertising yet: no session, no greeting, no close frame.
-      ctx.app.log(fmt::format("LINK_DROP: phone connection from {} refused while the link is down", ws->remote_address()));
+      ctx.app.log(
+          fmt::format("LINK_DROP: phone connection from {} refused while the link is down", ws->remote_address()));
       ws->drop();
       co_return;
     }
@@ -33,7 +34,8 @@ void register_phone_routes(http::Router& router, ServerContext& ctx) {
 asio::awaitable<int> broadcast_to_phones(ServerContext& ctx, Bytes data) {
   auto& clients_set = ctx.phones.ws_phone_clients;
   const auto clients = clients_set;
-  ctx.app.log(fmt::format("broadcast_to_phones: Starting broadcast of {} bytes to {} clients", data.size(), clients.size()));
+  ctx.app.log(
+      fmt::format("broadcast_to_phones: Starting broadcast of {} bytes to {} clients", data.size(), clients.size()));
   int count = 0;
   std::vector<std::shared_ptr<PhoneSession>> failed;
   for (const auto& session : clients) {

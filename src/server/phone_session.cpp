@@ -103,7 +103,8 @@ awaitable<void> PhoneSession::run() {
     app_.scene.phone_connected = true;
     app_.scene.frame_count = 0;
   }
-  app_.log(fmt::format("Phone connected to /ws session={} clients={}", session_id_, ctx_.phones.ws_phone_clients.size()));
+  app_.log(
+      fmt::format("Phone connected to /ws session={} clients={}", session_id_, ctx_.phones.ws_phone_clients.size()));
 
   _start_link_lines();
   asio::co_spawn(ctx_.loop, [self]() { return self->_tick_sender(); }, asio::detached);
@@ -135,12 +136,16 @@ awaitable<void> PhoneSession::_send_ready_sequence() {
       status = make_current_system_status(scene);
       const auto items = connect_cache_items(scene);
       cache_status = make_in_cache_status(items);
-      if (app_.log.switches.LOG_CMDS) app_.log(fmt::format("TX: Initial CACHE_STATUS on connect ({} items)", items.size()));
+      if (app_.log.switches.LOG_CMDS) {
+        app_.log(fmt::format("TX: Initial CACHE_STATUS on connect ({} items)", items.size()));
+      }
     }
     co_await send_packet(std::move(status));
     co_await send_packet(std::move(cache_status));
   } catch (const std::exception& e) {
-    if (app_.log.switches.LOG_CMDS) app_.log(fmt::format("TX: Initial SYSTEM_STATUS/CACHE_STATUS failed: {}", e.what()));
+    if (app_.log.switches.LOG_CMDS) {
+      app_.log(fmt::format("TX: Initial SYSTEM_STATUS/CACHE_STATUS failed: {}", e.what()));
+    }
     co_return;
   }
   try {

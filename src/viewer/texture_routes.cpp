@@ -56,9 +56,10 @@ http::Response serve_texture(AppState& app, TextureMemo& memo, FallbackDecodeLoc
   // An outdated URL must never show new content.
   if (!copy->dynamic && _short_digest(as_bytes(copy->source.data)) != digest) return not_found();
   // A video URL is not memoized: its picture may be decoded a moment after the first ask.
-  TextureBody found = copy->source.is_video
-                          ? video_frame_bytes(app.video_decoders, decode_locks, app.scene, *slot, copy->source.decoded_png)
-                          : memo.get(*slot, digest, [&] { return texture_bytes(copy->source); });
+  TextureBody found =
+      copy->source.is_video
+          ? video_frame_bytes(app.video_decoders, decode_locks, app.scene, *slot, copy->source.decoded_png)
+          : memo.get(*slot, digest, [&] { return texture_bytes(copy->source); });
   if (found.body.empty()) {
     if (!copy->dynamic) return not_found();
     found = {dynamic_placeholder_png(), "image/png"};

@@ -3,13 +3,7 @@
 #include <cstdint>
 
 #include "base/bytes.h"
-#include "quiet_stdout.h"
 #include "recording/command_description.h"
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  ostrelws::fuzz::quiet_stdout();
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;

@@ -11,7 +11,6 @@
 
 #include "codecs/image_header.h"
 #include "codecs/packed_png.h"
-#include "quiet_stdout.h"
 
 namespace {
 
@@ -48,11 +47,6 @@ void decode(std::string_view bytes) {
 }
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  ostrelws::fuzz::quiet_stdout();
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);

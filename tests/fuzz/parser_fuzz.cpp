@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include "parser/stream_parser.h"
-#include "quiet_stdout.h"
 #include "scene/scene.h"
 
 namespace {
@@ -24,7 +23,6 @@ void check(bool ok) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  ostrelws::fuzz::quiet_stdout();
   // Completed uploads are written to cache/ in the working directory: keep them out of the tree.
   static const auto dir = std::filesystem::temp_directory_path() / ("parser_fuzz_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
@@ -43,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   data += 2;
   size -= 2;
 
-  ostrelws::Scene scene;
+  ostrelws::DebugLog log(nullptr);  // what the parser logs is not under test
+  ostrelws::Scene scene(log);
   scene.report_fw_version[0] = (mode & 1) ? 47 : 30;
   ostrelws::StreamParser parser(scene);
   const bool replay = mode & 2;

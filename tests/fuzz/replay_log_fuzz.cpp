@@ -6,13 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "quiet_stdout.h"
 #include "recording/replay_log.h"
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  ostrelws::fuzz::quiet_stdout();
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));

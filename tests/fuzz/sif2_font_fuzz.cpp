@@ -8,12 +8,6 @@
 #include <vector>
 
 #include "codecs/sif2_font.h"
-#include "quiet_stdout.h"
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  ostrelws::fuzz::quiet_stdout();
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::optional<ostrelws::Sif2Font> font;

@@ -9,6 +9,7 @@
 #include "app/settings_store.h"
 #include "scene/scene.h"
 #include "test_env.h"
+#include "test_scene.h"
 
 namespace ostrelws {
 namespace {
@@ -67,8 +68,9 @@ TEST(NormalizeFwVersion, RefusalsCarryTheirMessage) {
 TEST(SetReportedFwVersion, AppliesAndPersistsTheMajor) {
   ScopedWorkDir work_dir;
   write_text(std::string(SIM_SETTINGS_PATH), R"({"failOta": true})");
-  Scene scene;
-  EXPECT_EQ(set_reported_fw_version(scene, " 45.1 "), std::make_pair(true, std::string("45")));
+  test::TestScene scene;
+  SimSettingsStore settings(scene.log);
+  EXPECT_EQ(set_reported_fw_version(settings, scene, " 45.1 "), std::make_pair(true, std::string("45")));
   EXPECT_EQ(scene.report_fw_version, (std::array<int, 4>{45, 32, 0, 0}));
   EXPECT_EQ(_load_sim_settings(), (json{{"failOta", true}, {"fwVersion", "45"}}));
 }
@@ -82,8 +84,9 @@ TEST(SetReportedFwVersion, RefusedTextChangesNothing) {
   for (const auto& [text, message] : cases) {
     SCOPED_TRACE(text);
     ScopedWorkDir work_dir;
-    Scene scene;
-    EXPECT_EQ(set_reported_fw_version(scene, text), std::make_pair(false, std::string(message)));
+    test::TestScene scene;
+    SimSettingsStore settings(scene.log);
+    EXPECT_EQ(set_reported_fw_version(settings, scene, text), std::make_pair(false, std::string(message)));
     EXPECT_EQ(scene.report_fw_version, (std::array<int, 4>{47, 32, 0, 0}));
     EXPECT_FALSE(std::filesystem::exists(SIM_SETTINGS_PATH));
   }
@@ -92,8 +95,9 @@ TEST(SetReportedFwVersion, RefusedTextChangesNothing) {
 TEST(SetReportedFwVersion, PersistFailureIsReportedButTheVersionStays) {
   ScopedWorkDir work_dir;
   write_text("cache", "a file where the folder should be");
-  Scene scene;
-  const auto [ok, message] = set_reported_fw_version(scene, "50");
+  test::TestScene scene;
+  SimSettingsStore settings(scene.log);
+  const auto [ok, message] = set_reported_fw_version(settings, scene, "50");
   EXPECT_FALSE(ok);
   EXPECT_TRUE(message.starts_with("Applied but failed to persist: ")) << message;
   EXPECT_EQ(scene.report_fw_version, (std::array<int, 4>{50, 32, 0, 0}));

@@ -8,8 +8,11 @@
 #include <gtest/gtest.h>
 
 #include "app/settings_store.h"
+#include "base/debug_log.h"
+#include "log_capture.h"
 #include "scene/scene.h"
 #include "test_env.h"
+#include "test_scene.h"
 
 namespace ostrelws {
 namespace {
@@ -53,7 +56,9 @@ TEST(LoadSimSettings, UnreadablePathReadsAsEmpty) {
 
 TEST(SaveSimSettings, WritesSortedKeysIndentedByTwoThroughARename) {
   ScopedWorkDir work_dir;
-  _save_sim_settings(json{{"micGain", 1.5}, {"brightness", 40}, {"ambientLux", {{"z", 1}, {"a", true}}}});
+  DebugLog log(nullptr);
+  SimSettingsStore store(log);
+  store._save_sim_settings(json{{"micGain", 1.5}, {"brightness", 40}, {"ambientLux", {{"z", 1}, {"a", true}}}});
   EXPECT_EQ(read_text(SETTINGS),
             "{\n"
             "  \"ambientLux\": {\n"
@@ -70,9 +75,11 @@ TEST(SaveSimSettings, WritesSortedKeysIndentedByTwoThroughARename) {
 
 TEST(SaveSimSettings, FailureNamesTheFileAndLeavesNoTemporary) {
   ScopedWorkDir work_dir;
+  DebugLog log(nullptr);
+  SimSettingsStore store(log);
   write_text("cache", "a file where the folder should be");
   try {
-    _save_sim_settings(json{{"brightness", 40}});
+    store._save_sim_settings(json{{"brightness", 40}});
     FAIL() << "expected a failure";
   } catch (const std::runtime_error& e) {
     EXPECT_NE(std::string(e.what()).find(std::string(SIM_SETTINGS_PATH)), std::string::npos) << e.what();
@@ -82,16 +89,20 @@ TEST(SaveSimSettings, FailureNamesTheFileAndLeavesNoTemporary) {
 
 TEST(SaveSimSetting, ChangesOneKeyAndKeepsTheOthers) {
   ScopedWorkDir work_dir;
+  DebugLog log(nullptr);
+  SimSettingsStore store(log);
   write_text(SETTINGS, R"({"brightness": 12, "failOta": true})");
-  _save_sim_setting("brightness", 99);
-  _save_sim_setting("micGain", 2.5);
+  store._save_sim_setting("brightness", 99);
+  store._save_sim_setting("micGain", 2.5);
   EXPECT_EQ(_load_sim_settings(), (json{{"brightness", 99}, {"failOta", true}, {"micGain", 2.5}}));
 }
 
 TEST(SaveSimSetting, CorruptFileIsReplacedByTheOneKey) {
   ScopedWorkDir work_dir;
+  DebugLog log(nullptr);
+  SimSettingsStore store(log);
   write_text(SETTINGS, "[1, 2]");
-  _save_sim_setting("failOta", false);
+  store._save_sim_setting("failOta", false);
   EXPECT_EQ(_load_sim_settings(), (json{{"failOta", false}}));
 }
 
@@ -170,7 +181,7 @@ TEST(ApplySimSettings, EachKeyConvertsClampsOrIsSkippedOnItsOwn) {
     SCOPED_TRACE(c.file_text);
     ScopedWorkDir work_dir;
     write_text(SETTINGS, c.file_text);
-    Scene scene;
+    test::TestScene scene;
     set_state(scene, BEFORE);
     _apply_sim_settings_to_scene(_load_sim_settings(), scene);
     EXPECT_EQ(state_of(scene), c.expected);
@@ -178,7 +189,7 @@ TEST(ApplySimSettings, EachKeyConvertsClampsOrIsSkippedOnItsOwn) {
 }
 
 TEST(ApplySimSettings, ChargingTakesTheTruthOfTheValue) {
-  Scene scene;
+  test::TestScene scene;
   scene.battery_charging = true;
   for (const json& falsy : {json(false), json(0), json(""), json::array(), json::object()}) {
     _apply_sim_settings_to_scene(json{{"battery_charging", falsy}}, scene);
@@ -201,7 +212,9 @@ const SimSettings EVERY_FIELD{.fw_version = "45",
 // The file's keys and value types are what earlier versions wrote and read.
 TEST(SimSettingsRecord, EachFieldIsWrittenUnderItsKeyAndReadBack) {
   ScopedWorkDir work_dir;
-  save_sim_settings(EVERY_FIELD);
+  DebugLog log(nullptr);
+  SimSettingsStore store(log);
+  store.save_sim_settings(EVERY_FIELD);
   EXPECT_EQ(read_text(SETTINGS),
             "{\n"
             "  \"ambientLux\": 150.0,\n"
@@ -219,10 +232,12 @@ TEST(SimSettingsRecord, EachFieldIsWrittenUnderItsKeyAndReadBack) {
 
 TEST(SimSettingsRecord, AWriteChangesItsKeysOnlyAndKeepsUnknownOnes) {
   ScopedWorkDir work_dir;
+  DebugLog log(nullptr);
+  SimSettingsStore store(log);
   write_text(SETTINGS, R"({"brightness": "42", "micGain": "loud", "theme": [1, 2]})");
   ASSERT_EQ(load_sim_settings(), (SimSettings{.brightness = 42, .ambient_lux = 150.0, .clipping_enabled = true}));
 
-  persist_sim_settings({.battery_charging = false, .mic_gain = 1.5});
+  store.persist_sim_settings({.battery_charging = false, .mic_gain = 1.5});
   EXPECT_EQ(_load_sim_settings(),
             json::parse(R"({"battery_charging": false, "brightness": "42", "micGain": 1.5, "theme": [1, 2]})"));
   EXPECT_EQ(load_sim_settings(), (SimSettings{.brightness = 42,
@@ -234,16 +249,24 @@ TEST(SimSettingsRecord, AWriteChangesItsKeysOnlyAndKeepsUnknownOnes) {
 
 TEST(SimSettingsRecord, AnEmptyRecordWritesNothing) {
   ScopedWorkDir work_dir;
-  persist_sim_settings({});
-  save_sim_settings({});
+  DebugLog log(nullptr);
+  SimSettingsStore store(log);
+  store.persist_sim_settings({});
+  store.save_sim_settings({});
   EXPECT_FALSE(fs::exists(SETTINGS));
 }
 
 TEST(SimSettingsRecord, SaveThrowsWherePersistGoesOn) {
   ScopedWorkDir work_dir;
+  DebugLog log(nullptr);
+  SimSettingsStore store(log);
   write_text("cache", "a file where the folder should be");
-  EXPECT_NO_THROW(persist_sim_settings({.brightness = 5, .mic_gain = 1.0}));
-  EXPECT_THROW(save_sim_settings({.fw_version = "45"}), std::runtime_error);
+  const test::LogCapture lines(log);
+  EXPECT_NO_THROW(store.persist_sim_settings({.brightness = 5, .mic_gain = 1.0}));
+  // One line for each key that could not be kept.
+  ASSERT_EQ(lines.count("SETTINGS: saving cache/simulator_settings.json failed: "), 2) << lines.lines().front();
+  EXPECT_TRUE(lines.lines()[0].ends_with("(the change holds until the simulator stops)")) << lines.lines()[0];
+  EXPECT_THROW(store.save_sim_settings({.fw_version = "45"}), std::runtime_error);
 }
 
 // The settings page shows a stored version only when it is text, while the glasses also

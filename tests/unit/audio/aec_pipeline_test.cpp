@@ -96,8 +96,9 @@ TEST(AecPipeline, SetParamsRefusesValuesThatAreNotFiniteOrTooLarge) {
 TEST(AecPipeline, NamesItsLinearStage) { EXPECT_EQ(nlms_pipeline().backend(), "nlms+spectral"); }
 
 TEST(CreateAec, PrefersSpeexdspAndSaysSo) {
-  test::LogCapture log;
-  const std::unique_ptr<AecPipeline> pipeline = create_aec();
+  DebugLog quiet(nullptr);
+  test::LogCapture log(quiet);
+  const std::unique_ptr<AecPipeline> pipeline = create_aec(quiet);
   EXPECT_EQ(pipeline->backend(), "speexdsp+spectral");
   EXPECT_EQ(log.lines(), std::vector<std::string>{"AEC backend: speexdsp (libspeexdsp MDF) + spectral residual suppressor"});
 }

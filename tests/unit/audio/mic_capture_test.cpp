@@ -77,8 +77,8 @@ TEST(MicCapture, MicFileReachesThePhoneOnEveryEnabledMicrophone) {
   test::TempDir dir;
   const auto speech = make_speech(dir);
   const auto source = source_at_16k(speech);
-  test::LogCapture log;
   test::MicFixture f(AudioRoute::wav_file(speech));
+  test::LogCapture log(f.app.log);
   f.enable(DEV_TYPE_MIC0, 1, 32);
   f.enable(DEV_TYPE_MIC1, 1, 0);
   const auto needed = std::chrono::milliseconds(source.size() / 16 + 200);
@@ -182,8 +182,8 @@ TEST(MicCapture, EchoHandlingByMode) {
 
 TEST(MicCapture, ViewerModeEndsRealCapture) {
   ToneFile tone;
-  test::LogCapture log;
   test::MicFixture f(AudioRoute::wav_file(tone.path));
+  test::LogCapture log(f.app.log);
   f.enable(DEV_TYPE_MIC0, 1, 32);
   f.run_for(100ms);
   f.app.viewer.viewer_mode = true;

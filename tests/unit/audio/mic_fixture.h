@@ -66,7 +66,7 @@ class ActiveConnection : public link::ConnectionState {
 
 struct MicFixture {
   explicit MicFixture(AudioRoute input, AudioRoute output = AudioRoute::no_device())
-      : speaker(std::move(output)),
+      : speaker(app.log, std::move(output)),
         mic(app.device_context(), sink, connection, io.get_executor(), workers, speaker, std::move(input)) {}
   // The loop must have ended before the microphone goes.
   ~MicFixture() {
@@ -85,7 +85,7 @@ struct MicFixture {
     io.run();
   }
 
-  AppState app;
+  AppState app{nullptr};  // its log lines only reach the subscribers
   RecordingSink sink;
   ActiveConnection connection;
   boost::asio::io_context io;

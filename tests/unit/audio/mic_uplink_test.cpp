@@ -34,8 +34,8 @@ TEST(MicrophoneUplink, PacketSizesAndOpcodesFromTheEnable) {
       {DEV_TYPE_MIC0, 80, IN_OPCODE_DOWNLOAD_MIC0, 98, "MIC_START mode=silent ops=['0xc'] out=96B req_kbps=80"},
   };
   for (const Case& c : cases) {
-    test::LogCapture log;
     test::MicFixture f(AudioRoute::no_device());
+    test::LogCapture log(f.app.log);
     f.enable(c.device, 1, c.bitrate_kbps);
     f.run_for(100ms);
     ASSERT_FALSE(f.sink.packets.empty()) << c.start_log;
@@ -49,8 +49,8 @@ TEST(MicrophoneUplink, PacketSizesAndOpcodesFromTheEnable) {
 }
 
 TEST(MicrophoneUplink, WithoutAnInputSilentFramesGoOutAHundredASecond) {
-  test::LogCapture log;
   test::MicFixture f(AudioRoute::no_device());
+  test::LogCapture log(f.app.log);
   f.app.scene.mic_level = 0.5;
   f.sink.send_delay = 3ms;
   f.enable(DEV_TYPE_MIC0, 1, 32);
@@ -81,8 +81,8 @@ TEST(MicrophoneUplink, WithoutAnInputSilentFramesGoOutAHundredASecond) {
 
 TEST(MicrophoneUplink, AnUnreadableMicFileFallsBackToSilence) {
   test::TempDir dir;
-  test::LogCapture log;
   test::MicFixture f(AudioRoute::wav_file(dir / "missing.wav"));
+  test::LogCapture log(f.app.log);
   f.enable(DEV_TYPE_MIC1, 1, 16);
   f.run_for(100ms);
   EXPECT_EQ(log.count("MIC: cannot read mic file " + (dir / "missing.wav").string()), 1);
@@ -91,8 +91,8 @@ TEST(MicrophoneUplink, AnUnreadableMicFileFallsBackToSilence) {
 }
 
 TEST(MicrophoneUplink, BothMicrophonesShareTheFramesOfTheFirstEnable) {
-  test::LogCapture log;
   test::MicFixture f(AudioRoute::no_device());
+  test::LogCapture log(f.app.log);
   f.enable(DEV_TYPE_MIC0, 1, 32);
   f.run_for(50ms);
   f.enable(DEV_TYPE_MIC1, 1, 64);
@@ -116,8 +116,8 @@ TEST(MicrophoneUplink, BothMicrophonesShareTheFramesOfTheFirstEnable) {
 }
 
 TEST(MicrophoneUplink, AnEnableRightAfterTheLastDisableStartsANewLoop) {
-  test::LogCapture log;
   test::MicFixture f(AudioRoute::no_device());
+  test::LogCapture log(f.app.log);
   f.enable(DEV_TYPE_MIC0, 1, 32);
   f.run_for(50ms);
   f.enable(DEV_TYPE_MIC0, 0, 0);
@@ -133,8 +133,8 @@ TEST(MicrophoneUplink, AnEnableRightAfterTheLastDisableStartsANewLoop) {
 }
 
 TEST(MicrophoneUplink, ViewerModeSuppressesTheEnable) {
-  test::LogCapture log;
   test::MicFixture f(AudioRoute::no_device());
+  test::LogCapture log(f.app.log);
   f.app.viewer.viewer_mode = true;
   f.enable(DEV_TYPE_MIC0, 1, 32);
   f.mic.ensure_mic_task(32);
@@ -146,8 +146,8 @@ TEST(MicrophoneUplink, ViewerModeSuppressesTheEnable) {
 }
 
 TEST(MicrophoneUplink, TheStopEventEndsTheLoopAtItsNextFrame) {
-  test::LogCapture log;
   test::MicFixture f(AudioRoute::no_device());
+  test::LogCapture log(f.app.log);
   f.enable(DEV_TYPE_MIC0, 1, 32);
   f.run_for(50ms);
   f.mic.stop();

@@ -8,6 +8,7 @@
 #include "audio/speaker_commands.h"
 #include "audio_test_support.h"
 #include "protocol/vocabulary.h"
+#include "test_scene.h"
 
 namespace ostrelws {
 namespace {
@@ -16,8 +17,8 @@ using namespace std::chrono_literals;
 
 struct Speaker {
   test::TempDir dir;
-  Scene scene;
-  SpeakerPlayer speaker{AudioRoute::wav_file(dir / "speaker.wav")};
+  test::TestScene scene;
+  SpeakerPlayer speaker{scene.log, AudioRoute::wav_file(dir / "speaker.wav")};
 
   void enable(int enable, int value) { on_speaker_enable(speaker, scene, EvEnableDevice{DEV_TYPE_SPEAKER, enable, value}); }
 };
@@ -39,7 +40,7 @@ TEST(SpeakerCommands, EnableValuesStartSetVolumeOrStop) {
       {1, 255, true, 100},
   };
   Speaker s;
-  test::LogCapture log;
+  test::LogCapture log(s.scene.log);
   for (const Step& step : steps) {
     s.enable(step.enable, step.value);
     EXPECT_EQ(s.speaker.enabled(), step.enabled) << step.enable << "," << step.value;
@@ -90,7 +91,7 @@ TEST(SpeakerCommands, PlaySoundThatEndsARepeatingSoundOnItsSlot) {
     }
     on_play_sound(s.speaker, s.scene, EvPlaySound{4, SOUND_FLAG_REPEAT, 0, 0});
     ASSERT_TRUE(test::wait_until([&] { return s.speaker.frames_played() > 5; })) << c.name;
-    test::LogCapture log;
+    test::LogCapture log(s.scene.log);
     on_play_sound(s.speaker, s.scene, c.ev);
     std::this_thread::sleep_for(150ms);  // a feeder waiting for room looks at its stop event every 0.1 s
     s.speaker.reset();
@@ -104,7 +105,7 @@ TEST(SpeakerCommands, PlaySoundThatEndsARepeatingSoundOnItsSlot) {
 
 TEST(SpeakerCommands, PlaySoundOnAnEmptySlotIsIgnored) {
   Speaker s;
-  test::LogCapture log;
+  test::LogCapture log(s.scene.log);
   on_play_sound(s.speaker, s.scene, EvPlaySound{9, SOUND_FLAG_PLAY, 0, 0});
   EXPECT_EQ(log.lines(), std::vector<std::string>{"PLAY_SOUND slot=9: no cached sound resource for this slot (ignored)"});
   EXPECT_FALSE(s.speaker.enabled());

@@ -22,7 +22,8 @@ using namespace std::chrono_literals;
 struct FileSpeaker {
   test::TempDir dir;
   std::filesystem::path path = dir / "speaker.wav";
-  SpeakerPlayer speaker{AudioRoute::wav_file(path)};
+  DebugLog log{nullptr};
+  SpeakerPlayer speaker{log, AudioRoute::wav_file(path)};
 
   std::vector<int16_t> written() const { return test::read_wav_16k_mono(path); }
   // Waits until `n` frames have been played and nothing more comes.
@@ -65,7 +66,7 @@ TEST(SpeakerPlayer, PlaySoundWindowPlaysTheThirdFrameAtTheLastVolume) {
   const auto frames = distinct_frames(5);
   for (const int volume : {0 /* never set: 80 */, 40}) {
     FileSpeaker s;
-    test::LogCapture log;
+    test::LogCapture log(s.log);
     if (volume != 0) s.speaker.set_volume(volume);
     const int expected_volume = volume != 0 ? volume : 80;
     s.speaker.play_sound_resource(7, lc3f_resource(frames), false, 25, 15);
@@ -85,7 +86,7 @@ TEST(SpeakerPlayer, PlaySoundWindowPlaysTheThirdFrameAtTheLastVolume) {
 
 TEST(SpeakerPlayer, SoundWithoutFramesIsNamedAndPlaysNothing) {
   FileSpeaker s;
-  test::LogCapture log;
+  test::LogCapture log(s.log);
   s.speaker.play_sound_resource(3, Bytes(14, 1));
   EXPECT_EQ(log.lines(), std::vector<std::string>{"PLAY_SOUND slot=3: no LC3 frames parsed from 14 bytes"});
   EXPECT_FALSE(s.speaker.enabled());
@@ -173,8 +174,9 @@ TEST(SpeakerPlayer, WithoutAnOutputFramesAreAcceptedAndDiscarded) {
       {AudioRoute::wav_file(dir / "missing" / "speaker.wav"), "SPEAKER: cannot write speaker file"},
   };
   for (const Case& c : cases) {
-    test::LogCapture log;
-    SpeakerPlayer speaker(c.route);
+    DebugLog quiet(nullptr);
+    test::LogCapture log(quiet);
+    SpeakerPlayer speaker(quiet, c.route);
     speaker.start(80);
     for (const Bytes& f : test::lc3_frames(test::tone(440.0, 5000.0, 160 * 30), 40)) speaker.play(f);
     EXPECT_TRUE(test::wait_until([&] { return log.count(c.log) == 1; })) << c.log;
@@ -189,8 +191,9 @@ TEST(SpeakerPlayer, WithoutAnOutputFramesAreAcceptedAndDiscarded) {
 
 // On a machine with a sound card this plays a short tone; without one it discards.
 TEST(SpeakerPlayer, HostOutputPlaysOrFallsBackToDiscarding) {
-  test::LogCapture log;
-  SpeakerPlayer speaker(AudioRoute::host_default());
+  DebugLog quiet(nullptr);
+  test::LogCapture log(quiet);
+  SpeakerPlayer speaker(quiet, AudioRoute::host_default());
   speaker.start(10);
   for (const Bytes& f : test::lc3_frames(test::tone(440.0, 3000.0, 160 * 10), 40)) speaker.play(f);
   const bool fell_back = test::wait_until([&] {

@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
+#include "base/debug_log.h"
 #include "camera/camera_device.h"
 #include "camera/camera_session.h"
 #include "camera/camera_source.h"
@@ -109,8 +112,13 @@ TEST(GfwxEncoder, SearchOrderAndAMissingLibrary) {
   EXPECT_EQ(candidates[6], fs::path("/app/native/libgfwx_sim.so"));
   EXPECT_EQ(gfwx_library_candidates(std::nullopt, fs::path("/app/bin")).size(), 6u);
 
-  const GfwxEncoder missing({fs::path("/nonexistent/libgfwx_sim.so")});
+  DebugLog log(nullptr);
+  std::vector<std::string> lines;
+  log.subscribe([&lines](const std::string& line) { lines.push_back(line.substr(line.find("] ") + 2)); });
+  const GfwxEncoder missing(log, {fs::path("/nonexistent/libgfwx_sim.so")});
   EXPECT_FALSE(missing.is_available());
+  EXPECT_EQ(lines, std::vector<std::string>{"⚠️ GFWX encoder native library not found (checked "
+                                            "/nonexistent/libgfwx_sim.so) - camera encoding disabled"});
   EXPECT_THROW(missing.encode_bayer_gfwx(std::vector<uint16_t>(4), 2, 2, 60, FrameMetadata{}), std::runtime_error);
 }
 

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "clip_fixture.h"
+#include "base/debug_log.h"
 #include "codecs/video_decoders.h"
 
 namespace ostrelws {
@@ -22,7 +23,8 @@ void feed_nals(VideoDecoders& decoders, int slot, std::size_t from, std::size_t 
 TEST(VideoDecoders, LatestPngIsTheNewestPictureEncodedOnce) {
   SKIP_WITHOUT_FFMPEG();
   const auto& clip = shared_clip();
-  VideoDecoders decoders;
+  DebugLog log(nullptr);
+  VideoDecoders decoders(log);
   EXPECT_EQ(decoders.latest_png(SLOT).png, "");
   feed_nals(decoders, SLOT, 0, clip.nal_units.size());
 
@@ -43,7 +45,8 @@ TEST(VideoDecoders, LatestPngIsTheNewestPictureEncodedOnce) {
 TEST(VideoDecoders, RestartStartsOverAndStopForgetsTheSlot) {
   SKIP_WITHOUT_FFMPEG();
   const auto& clip = shared_clip();
-  VideoDecoders decoders;
+  DebugLog log(nullptr);
+  VideoDecoders decoders(log);
   feed_nals(decoders, SLOT, 0, clip.nal_units.size() / 2);
   ASSERT_GT(decoders.latest_png(SLOT).frame, 0);
 
@@ -64,7 +67,8 @@ TEST(VideoDecoders, RestartStartsOverAndStopForgetsTheSlot) {
 TEST(VideoDecoders, InterleavedSlotsKeepTheirOwnOrder) {
   SKIP_WITHOUT_FFMPEG();
   const auto& clip = shared_clip();
-  VideoDecoders decoders;
+  DebugLog log(nullptr);
+  VideoDecoders decoders(log);
   const std::size_t half = clip.nal_units.size() / 2;
   for (std::size_t i = 0; i < clip.nal_units.size(); ++i) {
     decoders.feed(1, clip.nal_units[i]);

@@ -42,7 +42,7 @@ class ActiveConnection : public link::ConnectionState {
 };
 
 struct Devices {
-  AppState app;
+  AppState app{nullptr};
   CountingSink sink;
   ActiveConnection connection;
   asio::io_context io;
@@ -79,7 +79,7 @@ TEST(ConnectionDevices, PublishesItsLocalStopsUntilItEnds) {
 TEST(ConnectionDevices, StoppedDevicesIgnoreLateEvents) {
   Devices d;
   d.devices.stop();
-  test::LogCapture log;
+  test::LogCapture log(d.app.log);
   d.handle(EvEnableDevice{DEV_TYPE_CAMERA, 1, 0});
   d.handle(EvPlaySound{5, SOUND_FLAG_PLAY, 0, 0});
   d.handle(EvSpeakerAudio{Bytes(40, 0)});

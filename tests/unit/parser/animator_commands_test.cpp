@@ -11,6 +11,7 @@
 #include "base/debug_log.h"
 #include "protocol/vocabulary.h"
 #include "scene/scene.h"
+#include "test_scene.h"
 
 namespace ostrelws {
 namespace {
@@ -21,18 +22,13 @@ constexpr uint16_t OBJ = 5;
 constexpr int X = 1, SCALE_FONT = 13, SPRITE = 14, MAT_RZ = 24;
 
 struct AnimatorCommands : ::testing::Test {
-  void TearDown() override {
-    log_switches().LOG_CMDS = false;
-    log_switches().LOG_ANIMATION_ISSUE = false;
-  }
-
   std::vector<uint16_t> ids() const {
     std::vector<uint16_t> out;
     for (const auto& [id, a] : scene.animators) out.push_back(id);
     return out;
   }
 
-  Scene scene;
+  test::TestScene scene;
   StreamParser parser{scene};
 };
 
@@ -68,7 +64,7 @@ TEST_F(AnimatorCommands, SetAnimatorLayouts) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(c.command.size(), c.length);
-    Scene s;
+    test::TestScene s;
     StreamParser p{s};
     // A second animator right behind shows that the first was framed at its exact length.
     p.feed(concat({c.command, set_animator_small(OBJ, 2, X, 0, 0, 1, 1)}));
@@ -112,7 +108,7 @@ TEST_F(AnimatorCommands, ResetForms) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Scene s;
+    test::TestScene s;
     StreamParser p{s};
     for (uint16_t id : {3, 7, 9}) p.feed(set_animator_small(OBJ, id, X, 0, 0, 1, 10));
     p.feed(c.command);
@@ -130,8 +126,8 @@ TEST_F(AnimatorCommands, AnimatorForAllObjectsIsDroppedAtTheNextFrame) {
 }
 
 TEST_F(AnimatorCommands, ResetIsLoggedWithTheCommandTopic) {
-  test::LogCapture log;
-  log_switches().LOG_CMDS = true;
+  test::LogCapture log(scene.log);
+  scene.log.switches.LOG_CMDS = true;
   parser.feed(set_animator(0xFFFF, 7, 0, 0));
   const auto lines = log.lines();
   EXPECT_NE(std::find(lines.begin(), lines.end(), "DRAW: RESET_ANIMATOR animator_id=7"), lines.end());
@@ -184,7 +180,7 @@ TEST_F(AnimatorCommands, UpdateAnimatorsLayouts) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(c.command.size(), c.length);
-    Scene s;
+    test::TestScene s;
     StreamParser p{s};
     p.feed(set_animator_small(OBJ, 11, X, 0, 0, 5, 5));
     p.feed(concat({c.command, set_animator_small(OBJ, 20, X, 0, 0, 1, 1)}));
@@ -234,7 +230,7 @@ TEST_F(AnimatorCommands, UpdateRangesAreInclusiveAndOrdered) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Scene s;
+    test::TestScene s;
     StreamParser p{s};
     for (uint16_t id : {10, 11, 12}) p.feed(set_animator_small(OBJ, id, X, 0, 0, 1, 50));
     p.feed(update_animators(c.first, c.last, ANIM_FLAG_SMALL, 0, 9, 50));
@@ -246,8 +242,8 @@ TEST_F(AnimatorCommands, UpdateRangesAreInclusiveAndOrdered) {
 
 TEST_F(AnimatorCommands, UpdateIsLoggedWithTheCommandTopic) {
   parser.feed(set_animator_small(OBJ, 11, X, 0, 0, 5, 5));
-  test::LogCapture log;
-  log_switches().LOG_CMDS = true;
+  test::LogCapture log(scene.log);
+  scene.log.switches.LOG_CMDS = true;
   parser.feed(update_animators(10, 12, ANIM_FLAG_SMALL, 0, 1, 2));
   ASSERT_EQ(log.lines().size(), 1u);
   EXPECT_TRUE(log.lines()[0].starts_with("⚡⚡⚡ UPDATE_ANIMATORS range=10..12 updated=1")) << log.lines()[0];
@@ -258,8 +254,8 @@ bool has_line_starting(const std::vector<std::string>& lines, const std::string&
 }
 
 TEST_F(AnimatorCommands, AnomalyReportNamesRedundantAndDuplicateAnimators) {
-  test::LogCapture log;
-  log_switches().LOG_ANIMATION_ISSUE = true;
+  test::LogCapture log(scene.log);
+  scene.log.switches.LOG_ANIMATION_ISSUE = true;
   parser.feed(concat({set_animator_small(OBJ, 3, X, 0, 0, 1, 10), set_animator_small(OBJ, 3, X, 0, 0, 1, 10),
                       set_animator_small(OBJ, 4, X, 0, 0, 2, 10)}));
   const auto l = log.lines();
@@ -272,8 +268,8 @@ TEST_F(AnimatorCommands, AnomalyReportNamesRedundantAndDuplicateAnimators) {
 }
 
 TEST_F(AnimatorCommands, AnomalyReportFindsTwinsCreatedApart) {
-  test::LogCapture log;
-  log_switches().LOG_ANIMATION_ISSUE = true;
+  test::LogCapture log(scene.log);
+  scene.log.switches.LOG_ANIMATION_ISSUE = true;
   parser.feed(set_animator_small(OBJ, 1, X, 0, 0, 2, 100));
   scene.animators.find(1)->created_at -= 0.5;
   log.clear();
@@ -282,7 +278,7 @@ TEST_F(AnimatorCommands, AnomalyReportFindsTwinsCreatedApart) {
 }
 
 TEST_F(AnimatorCommands, NoAnomalyMaterialWhileTheReportIsOff) {
-  test::LogCapture log;
+  test::LogCapture log(scene.log);
   parser.feed(concat({set_animator_small(OBJ, 3, X, 0, 0, 1, 10), set_animator_small(OBJ, 3, X, 0, 0, 1, 10)}));
   EXPECT_TRUE(log.lines().empty());
 }

@@ -13,6 +13,7 @@
 #include "base/util.h"
 #include "protocol/vocabulary.h"
 #include "scene/scene.h"
+#include "test_scene.h"
 
 namespace ostrelws {
 namespace {
@@ -47,7 +48,7 @@ Bytes triangle_blob() {
 
 struct CacheActive : ::testing::Test {
   test::TempCwd cwd;
-  Scene scene;
+  test::TestScene scene;
   StreamParser parser{scene};
 
   void upload(int slot, int typ, const Bytes& payload) {

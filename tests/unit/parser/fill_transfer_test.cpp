@@ -19,6 +19,7 @@
 #include "protocol/packets.h"
 #include "protocol/vocabulary.h"
 #include "scene/scene.h"
+#include "test_scene.h"
 
 namespace ostrelws {
 namespace {
@@ -55,7 +56,7 @@ std::vector<std::string> cache_files() {
 
 struct FillTransfer : ::testing::Test {
   test::TempCwd cwd;
-  Scene scene;
+  test::TestScene scene;
   StreamParser parser{scene};
 
   std::vector<Bytes> packets() {
@@ -116,7 +117,7 @@ TEST_F(FillTransfer, OlderHeaderPayloadsAreClassifiedByContent) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all("cache");
-    Scene fresh;
+    test::TestScene fresh;
     fresh.report_fw_version = {34, 0, 0, 0};
     StreamParser older(fresh);
     older.feed(fill_chunk(OUT_OPCODE_UPLOAD_CACHE, 9, 0, true, with_crc(c.content), false));

@@ -6,6 +6,7 @@
 #include "phone_commands.h"
 #include "protocol/vocabulary.h"
 #include "scene/scene.h"
+#include "test_scene.h"
 
 namespace ostrelws::test {
 
@@ -13,7 +14,7 @@ namespace ostrelws::test {
 inline constexpr uint16_t ID = 5;
 
 struct Glasses {
-  Scene scene;
+  test::TestScene scene;
   StreamParser parser{scene};
 
   DrawObject& add(int type, uint16_t id = ID, uint16_t after = DRAW_OBJ_ID_INVALID) {

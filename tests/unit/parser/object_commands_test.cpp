@@ -311,7 +311,7 @@ TEST(ObjectCommands, PointsLayoutFollowsWhatFitsAndWhatComesNext) {
 
 TEST(ObjectCommands, UserTextureBindsOffscreenBuffersAndIsAcknowledged) {
   Glasses g;
-  test::LogCapture logs;
+  test::LogCapture logs(g.scene.log);
   g.parser.feed(user_texture(12, 0x03, 2, 320, 200));
   const UserTexture& t = g.scene.user_textures.at(12);
   EXPECT_EQ(std::tie(t.slot, t.target, t.w, t.h, t.transparent, t.double_buffer),

@@ -8,6 +8,7 @@
 #include "protocol/vocabulary.h"
 #include "recording_sink.h"
 #include "scene/scene.h"
+#include "test_scene.h"
 
 namespace ostrelws {
 namespace {
@@ -27,7 +28,7 @@ struct Outcome {
 
 Outcome run(const Bytes& stream, const std::vector<size_t>& cuts) {
   const test::TempCwd cwd;  // the session's upload writes a cache file
-  Scene scene;
+  test::TestScene scene;
   RecordingSink sink;
   StreamParser parser(scene, &sink);
   size_t from = 0;
@@ -91,7 +92,7 @@ TEST(StreamParser, OneByteChunksGiveTheSameOutcome) {
 }
 
 TEST(StreamParser, CommandSplitOverThreeChunksIsLoggedOnceWhenComplete) {
-  Scene scene;
+  test::TestScene scene;
   RecordingSink sink;
   StreamParser parser(scene, &sink);
   const Bytes cmd = set_xy(3, 2.5, -1);
@@ -111,7 +112,7 @@ TEST(StreamParser, CommandSplitOverThreeChunksIsLoggedOnceWhenComplete) {
 }
 
 TEST(StreamParser, ResynchronisesOnTheNextKnownOpcode) {
-  Scene scene;
+  test::TestScene scene;
   RecordingSink sink;
   StreamParser parser(scene, &sink);
   parser.feed(concat({Bytes{0x00, 0x00}, set_xy(3, 1, 1)}));
@@ -123,7 +124,7 @@ TEST(StreamParser, ResynchronisesOnTheNextKnownOpcode) {
 }
 
 TEST(StreamParser, UnknownBytesWithoutAnyOpcodeAreDroppedOneAtATime) {
-  Scene scene;
+  test::TestScene scene;
   RecordingSink sink;
   StreamParser parser(scene, &sink);
   Bytes noise(200);
@@ -147,7 +148,7 @@ TEST(StreamParser, AcknowledgementLayoutFollowsTheReportedFirmware) {
       {46, {0x02, 0x22, 0x00, 0x03, 0x00, 0x00, 0x00}},
   };
   for (const auto& c : cases) {
-    Scene scene;
+    test::TestScene scene;
     scene.report_fw_version[0] = c.fw_major;
     StreamParser parser(scene);
     EXPECT_EQ(parser._ack(OUT_OPCODE_ZLIB, ERROR_OK, 3), c.ack);
@@ -155,7 +156,7 @@ TEST(StreamParser, AcknowledgementLayoutFollowsTheReportedFirmware) {
 }
 
 TEST(StreamParser, PlaybackModeLogsNothing) {
-  Scene scene;
+  test::TestScene scene;
   scene.playback_mode = true;
   RecordingSink sink;
   StreamParser parser(scene, &sink);
@@ -166,7 +167,7 @@ TEST(StreamParser, PlaybackModeLogsNothing) {
 }
 
 TEST(StreamParser, ReplayDropsTrailingPartsAndSendsNoAcknowledgement) {
-  Scene scene;
+  test::TestScene scene;
   RecordingSink sink;
   StreamParser parser(scene, &sink);
   Deflater deflater;
@@ -184,7 +185,7 @@ TEST(StreamParser, ReplayDropsTrailingPartsAndSendsNoAcknowledgement) {
 }
 
 TEST(StreamParser, ReplayCommandTakesHexText) {
-  Scene scene;
+  test::TestScene scene;
   StreamParser parser(scene);
   EXPECT_TRUE(parser.replay_command(std::string_view("1307000800f8ff")));
   EXPECT_TRUE(parser.replay_feed(std::string_view("13 07 00 08 00 F8 FF")));
@@ -201,7 +202,7 @@ class SetClock final : public Clock {
 };
 
 TEST(StreamParser, StampsWithTheClockItIsHanded) {
-  Scene scene;
+  test::TestScene scene;
   SetClock clock;
   StreamParser parser(scene, nullptr, clock);
   parser.feed(concat({add_object(OBJ_TYPE_RECT_FILLED, 5, DRAW_OBJ_ID_INVALID), set_animator_small(5, 7, 1, 0, 0, 1, 10)}));

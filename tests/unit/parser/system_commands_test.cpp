@@ -12,6 +12,7 @@
 #include "scene/scene.h"
 #include "scene/stock_fonts.h"
 #include "temp_cwd.h"
+#include "test_scene.h"
 
 namespace ostrelws {
 namespace {
@@ -43,7 +44,7 @@ TEST(EnableDevice, StateAcknowledgementAndEvent) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Scene scene;
+    test::TestScene scene;
     StreamParser parser(scene);
     parser.feed(phone::enable_device(c.device, c.enable, c.value));
     ASSERT_EQ(parser.replies.size(), 2u);
@@ -61,7 +62,7 @@ TEST(EnableDevice, StateAcknowledgementAndEvent) {
 }
 
 TEST(EnableDevice, DisplayAndAutoBrightnessFields) {
-  Scene scene;
+  test::TestScene scene;
   StreamParser parser(scene);
   parser.feed(phone::enable_device(DEV_TYPE_DISPLAY, 0, 0));
   EXPECT_FALSE(scene.display_on);
@@ -73,7 +74,7 @@ TEST(EnableDevice, DisplayAndAutoBrightnessFields) {
 }
 
 TEST(EnableDevice, ReplayQueuesTheEventWithoutAcknowledgement) {
-  Scene scene;
+  test::TestScene scene;
   StreamParser parser(scene);
   ASSERT_TRUE(parser.replay_command(phone::enable_device(DEV_TYPE_SPEAKER, 1, 60)));
   ASSERT_EQ(parser.replies.size(), 1u);
@@ -86,7 +87,7 @@ TEST(SetSessionParam, ViewportEventThenClampedAcknowledgement) {
     uint32_t acked;
   };
   for (const auto& c : std::vector<Case>{{40, 24}, {12, 12}}) {
-    Scene scene;
+    test::TestScene scene;
     StreamParser parser(scene);
     parser.feed(session_param(100, c.interval, 16, -32, 640 * 16, 400 * 16));
     ASSERT_EQ(parser.replies.size(), 2u);
@@ -118,7 +119,7 @@ struct SystemInfoFixture : ::testing::Test {
   }
   test::TempCwd cwd;
   const std::filesystem::path& dir = cwd.dir();
-  Scene scene;
+  test::TestScene scene;
   StreamParser parser{scene};
 };
 
@@ -192,7 +193,7 @@ namespace ostrelws {
 namespace {
 
 TEST(Rtt, StampsTheNextSlotUntilFourHops) {
-  Scene scene;
+  test::TestScene scene;
   StreamParser parser(scene);
   Bytes probe(19, 0);
   probe[0] = OUT_OPCODE_RTT;
@@ -215,7 +216,7 @@ TEST(OtaStart, OnlyTheMainProcessorCompletesAnUpdate) {
     bool completes;
   };
   for (const auto& c : std::vector<Case>{{PROCESSOR_STM32, true}, {PROCESSOR_E3_CORE0, false}, {PROCESSOR_BLE, false}}) {
-    Scene scene;
+    test::TestScene scene;
     StreamParser parser(scene);
     parser._ota_bytes = 5000;
     parser.feed(Bytes{OUT_OPCODE_OTA_START, static_cast<uint8_t>(c.processor), 0x00, 0x00, 0x04, 0x00});
@@ -231,7 +232,7 @@ TEST(OtaStart, OnlyTheMainProcessorCompletesAnUpdate) {
 }
 
 TEST(AudioCommands, FramesAndSoundsBecomeEvents) {
-  Scene scene;
+  test::TestScene scene;
   StreamParser parser(scene);
   parser.feed(Bytes{OUT_OPCODE_UPLOAD_AUDIO, 0, OUT_OPCODE_UPLOAD_AUDIO, 2, 0xAA, 0xBB,
                     OUT_OPCODE_PLAY_SOUND, 9, SOUND_FLAG_REPEAT, 0x10, 0x00, 0xE8, 0x03});
@@ -255,7 +256,7 @@ TEST(CameraSnap, AcceptedRequestsBecomeEventsOthersAreRefused) {
   Bytes bad_width = good;
   bad_width[5] = 0x81;  // w 1921
 
-  Scene scene;
+  test::TestScene scene;
   StreamParser parser(scene);
   parser.feed(phone::concat({good, bad_width}));
   ASSERT_EQ(parser.replies.size(), 2u);

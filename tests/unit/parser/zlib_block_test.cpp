@@ -5,6 +5,7 @@
 #include "protocol/vocabulary.h"
 #include "recording_sink.h"
 #include "scene/scene.h"
+#include "test_scene.h"
 
 namespace ostrelws {
 namespace {
@@ -24,7 +25,7 @@ std::vector<Bytes> take_packets(StreamParser& parser) {
 }
 
 struct ZlibFixture : ::testing::Test {
-  Scene scene;
+  test::TestScene scene;
   RecordingSink sink;
   StreamParser parser{scene, &sink};
 };

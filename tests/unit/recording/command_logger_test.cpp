@@ -16,6 +16,7 @@
 #include "log_capture.h"
 #include "scene/scene.h"
 #include "temp_cwd.h"
+#include "test_scene.h"
 
 namespace ostrelws {
 namespace {
@@ -27,8 +28,8 @@ using Line = nlohmann::ordered_json;
 // A phone connection's parser with the recorder attached, in a fresh working directory.
 struct Recorder {
   test::TempCwd cwd;
-  CommandLogger logger;
-  Scene scene;
+  test::TestScene scene;
+  CommandLogger logger{scene.log};
   StreamParser parser{scene, &logger};
 
   void feed(const Bytes& chunk) { parser.feed(chunk); }
@@ -275,8 +276,9 @@ TEST(CommandLogger, AFileAtItsSizeCapRollsOverWithoutLosingACommand) {
 TEST(CommandLogger, AFolderThatCannotBeWrittenIsReportedOnce) {
   test::TempCwd cwd;
   std::ofstream("not_a_folder") << "x";
-  CommandLogger logger(fs::path("not_a_folder") / "logs");
-  test::LogCapture log;
+  DebugLog quiet(nullptr);
+  test::LogCapture log(quiet);
+  CommandLogger logger(quiet, fs::path("not_a_folder") / "logs");
   const Bytes cmd = set_xy(5, 1, 1);
   for (int i = 0; i < 3; ++i) logger.log_command(cmd[0], cmd, 1.0, false, i + 1);
   EXPECT_FALSE(logger.is_recording());

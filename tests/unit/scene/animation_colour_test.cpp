@@ -62,7 +62,7 @@ TEST(AnimationColour, NonFiniteStepIsReportedAndTheFrameGoesOn) {
   t.obj.color = 0xFF000000;
   t.animate({.animator_id = 9, .animator_type = R, .delta = std::numeric_limits<double>::quiet_NaN(), .limit = 255});
   t.animate({.animator_id = 10, .animator_type = B, .delta = 1, .limit = 255});
-  test::LogCapture log;
+  test::LogCapture log(t.scene.log);
   t.scene.apply_animators();
   ASSERT_EQ(log.lines().size(), 1u);
   EXPECT_TRUE(log.lines()[0].starts_with("ANIMATOR update error (aid=9")) << log.lines()[0];

@@ -6,13 +6,14 @@
 #include "protocol/vocabulary.h"
 #include "scene/scene.h"
 #include "scene_test_util.h"
+#include "test_scene.h"
 
 namespace ostrelws::test {
 
 struct AnimatedObject {
   static constexpr uint16_t ID = 1;
 
-  Scene scene;
+  test::TestScene scene;
   DrawObject& obj;
 
   AnimatedObject() : obj(make_obj(scene)) {}

@@ -4,19 +4,20 @@
 
 #include "scene/scene.h"
 #include "scene_test_util.h"
+#include "test_scene.h"
 
 namespace ostrelws {
 namespace {
 
 TEST(AsciiTree, NewSceneWithDefaults) {
-  Scene scene;
+  test::TestScene scene;
   EXPECT_EQ(scene.get_ascii_tree(),
             "--- SCENE TREE ---\n"
             "└─[ID:65520]INVALID      pos=(    0.0,    0.0) -> (no_animation) @ pos=(0.0, 0.0)");
 }
 
 TEST(AsciiTree, DescribesOnScreenObjectsWithHighlightsNotesAndAnimators) {
-  Scene scene;
+  test::TestScene scene;
   test::add_object(scene, 5, OBJ_TYPE_RECT, DRAW_OBJ_ID_ALL);
   test::add_object(scene, 6, OBJ_TYPE_TEXT, DRAW_OBJ_ID_ALL);
   test::add_object(scene, 7, 2, DRAW_OBJ_ID_ALL);

@@ -11,6 +11,7 @@
 #include "log_capture.h"
 #include "scene/scene.h"
 #include "temp_cwd.h"
+#include "test_scene.h"
 
 namespace ostrelws {
 namespace {
@@ -38,7 +39,7 @@ std::vector<std::pair<int, int>> meta_keys(const Scene& scene) {
 
 struct CachePersistence : ::testing::Test {
   test::TempCwd cwd;
-  Scene scene;
+  test::TestScene scene;
 };
 
 TEST_F(CachePersistence, RestartKeepsImagesFontsAndTheirUploadCrcs) {
@@ -54,8 +55,8 @@ TEST_F(CachePersistence, RestartKeepsImagesFontsAndTheirUploadCrcs) {
   EXPECT_EQ(read_bytes("cache/font_9.crc"), (Bytes{0x0D, 0xF0, 0xFE, 0xCA}));
   EXPECT_FALSE(fs::exists("cache/image_127.bin"));
 
-  Scene restarted;
-  test::LogCapture log;
+  test::TestScene restarted;
+  test::LogCapture log(restarted.log);
   load_cache(restarted);
   EXPECT_EQ(log.lines(), std::vector<std::string>{"SCENE: Loaded 1 images and 1 fonts from cache"});
   EXPECT_EQ(restarted.images.slots.at(5), PNG_WITH_CRC);
@@ -99,7 +100,7 @@ TEST_F(CachePersistence, JunkNamesAreReportedOrIgnoredAndTheRestLoads) {
   write_bytes("cache/image_10.bin", {});
   fs::resize_file("cache/image_10.bin", MAX_CACHE_FILE_BYTES + 1);
 
-  test::LogCapture log;
+  test::LogCapture log(scene.log);
   load_cache(scene);
   std::string out;
   for (const std::string& line : log.lines()) out += line + "\n";
@@ -120,7 +121,7 @@ TEST_F(CachePersistence, JunkNamesAreReportedOrIgnoredAndTheRestLoads) {
 }
 
 TEST_F(CachePersistence, MissingFolderLoadsNothingSilently) {
-  test::LogCapture log;
+  test::LogCapture log(scene.log);
   load_cache(scene);
   EXPECT_TRUE(log.lines().empty());
   EXPECT_TRUE(scene._cache_meta.empty());

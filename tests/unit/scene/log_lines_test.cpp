@@ -13,13 +13,12 @@
 namespace ostrelws {
 namespace {
 
-// Collects the messages of the debug log (without their time stamps) while the
+// Collects the messages of the scenes' debug log (without their time stamps) while the
 // command topic is switched on or off.
 class SceneLogLines : public testing::Test {
  protected:
-  void TearDown() override { log_switches().LOG_CMDS = false; }
-
-  test::LogCapture log_;
+  DebugLog log_{nullptr};
+  test::LogCapture lines_{log_};
 };
 
 struct LogCase {
@@ -42,14 +41,14 @@ TEST_F(SceneLogLines, CommandTopicLinesOfTreeOperations) {
   for (bool topic_on : {true, false}) {
     for (const auto& c : cases) {
       SCOPED_TRACE(testing::Message() << c.name << (topic_on ? " (topic on)" : " (topic off)"));
-      Scene scene;
+      Scene scene(log_);
       test::add_object(scene, 7, OBJ_TYPE_RECT, DRAW_OBJ_ID_ALL);
       test::add_object(scene, 9, OBJ_TYPE_RECT, 0xFFF2);
-      log_.clear();
-      log_switches().LOG_CMDS = topic_on;
+      lines_.clear();
+      log_.switches.LOG_CMDS = topic_on;
       c.action(scene);
-      log_switches().LOG_CMDS = false;
-      EXPECT_EQ(log_.lines(), topic_on ? c.expected : std::vector<std::string>{});
+      log_.switches.LOG_CMDS = false;
+      EXPECT_EQ(lines_.lines(), topic_on ? c.expected : std::vector<std::string>{});
     }
   }
 }

@@ -8,6 +8,7 @@
 #include "scene/scene.h"
 #include "scene/stock_fonts.h"
 #include "scene_test_util.h"
+#include "test_scene.h"
 
 namespace ostrelws {
 namespace {
@@ -23,7 +24,7 @@ constexpr uint16_t FRONT = DRAW_OBJ_ID_ALL;
 constexpr uint16_t BEHIND = DRAW_OBJ_ID_INVALID;
 
 TEST(NewScene, HasFiveEmptyRootsAndTheStockFonts) {
-  Scene scene;
+  test::TestScene scene;
   EXPECT_EQ(scene.tree.order, Ids{SCREEN});
   ASSERT_EQ(scene.tree.offscreen_orders.size(), 4u);
   for (uint16_t root : OFFSCREEN_ROOT_IDS) EXPECT_EQ(scene.tree.offscreen_orders.at(root), Ids{root});
@@ -84,7 +85,7 @@ TEST(InsertAfter, PlacesObjectsInTheRightListAndPosition) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Scene scene;
+    test::TestScene scene;
     for (const Step& s : c.steps) add_object(scene, s.id, OBJ_TYPE_RECT, s.after);
     EXPECT_EQ(scene.tree.order, c.order);
     for (uint16_t root : OFFSCREEN_ROOT_IDS) {
@@ -112,7 +113,7 @@ TEST(TypeCounts, FollowTheCurrentTypeOfEveryObject) {
       {6, OBJ_TYPE_INVALID, {{"TEXT", 1}, {"typ_2", 1}}},
       {7, OBJ_TYPE_ELLIPSE_FILLED, {{"ELLIPSE_FILLED", 1}, {"TEXT", 1}}},
   };
-  Scene scene;
+  test::TestScene scene;
   for (const auto& s : steps) {
     SCOPED_TRACE(testing::Message() << "object " << s.id << " becomes type " << s.type);
     add_object(scene, s.id, s.type, FRONT);
@@ -121,7 +122,7 @@ TEST(TypeCounts, FollowTheCurrentTypeOfEveryObject) {
 }
 
 TEST(TypeCounts, AStaleCountNeverGoesNegative) {
-  Scene scene;
+  test::TestScene scene;
   DrawObject& obj = scene.tree.ensure_obj(5);
   obj.obj_type = OBJ_TYPE_RECT;  // typed without being counted
   scene.tree.update_obj_type_count(obj, OBJ_TYPE_TEXT);
@@ -129,7 +130,7 @@ TEST(TypeCounts, AStaleCountNeverGoesNegative) {
 }
 
 TEST(EnsureObj, CreatesOnceWithDefaultsAndDoesNotPlace) {
-  Scene scene;
+  test::TestScene scene;
   DrawObject& created = scene.tree.ensure_obj(42);
   EXPECT_EQ(created.object_id, 42);
   EXPECT_EQ(created.obj_type, OBJ_TYPE_INVALID);

@@ -6,6 +6,7 @@
 #include "scene/roots.h"
 #include "scene/scene.h"
 #include "scene_test_util.h"
+#include "test_scene.h"
 
 namespace ostrelws {
 namespace {
@@ -71,7 +72,7 @@ TEST(SceneRemove, RemovesOneObjectOrAWholeRoot) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Scene scene;
+    test::TestScene scene;
     populate(scene);
     scene.remove(c.id);
     EXPECT_EQ(live_objects(scene), c.objects);
@@ -86,7 +87,7 @@ TEST(SceneRemove, RemovesOneObjectOrAWholeRoot) {
 }
 
 TEST(SceneRemove, RemovingEverythingAlsoDropsTheRootPlaceholders) {
-  Scene scene;
+  test::TestScene scene;
   populate(scene);
   scene.remove(DRAW_OBJ_ID_ALL);
 

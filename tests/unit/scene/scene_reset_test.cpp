@@ -6,6 +6,7 @@
 #include "scene/scene.h"
 #include "scene/stock_fonts.h"
 #include "scene_test_util.h"
+#include "test_scene.h"
 
 namespace ostrelws {
 namespace {
@@ -58,7 +59,7 @@ void fill(Scene& scene) {
 }
 
 TEST(SceneReset, ClearsTheSessionAndKeepsPersistentCachesAndDeviceState) {
-  Scene scene;
+  test::TestScene scene;
   fill(scene);
   scene.reset();
 

@@ -4,6 +4,7 @@
 
 #include "protocol/vocabulary.h"
 #include "scene/scene.h"
+#include "test_scene.h"
 
 namespace ostrelws {
 namespace {
@@ -29,7 +30,7 @@ TEST(SystemState, OnStateAndDisplayMask) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Scene scene;
+    test::TestScene scene;
     c.setup(scene);
     EXPECT_EQ(_get_sys_on_state(scene), c.on_state);
     EXPECT_EQ(display_broadcast_mask(scene), c.display_mask);
@@ -37,7 +38,7 @@ TEST(SystemState, OnStateAndDisplayMask) {
 }
 
 TEST(SystemState, PowerBrightnessRoundsAndFollowsTheDisplay) {
-  Scene scene;
+  test::TestScene scene;
   EXPECT_EQ(system_power_brightness(scene), 59);  // 150 of 255
   scene.brightness = 300;
   EXPECT_EQ(system_power_brightness(scene), 100);
@@ -46,7 +47,7 @@ TEST(SystemState, PowerBrightnessRoundsAndFollowsTheDisplay) {
 }
 
 TEST(SystemState, CurrentSystemStatusCarriesVersionBatteryAndState) {
-  Scene scene;
+  test::TestScene scene;
   scene.report_fw_version = {45, 32, 0, 0};
   scene.battery_level = 42;
   const Bytes status = make_current_system_status(scene);

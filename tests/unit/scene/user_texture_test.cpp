@@ -5,6 +5,7 @@
 
 #include "log_capture.h"
 #include "scene/scene.h"
+#include "test_scene.h"
 
 namespace ostrelws {
 namespace {
@@ -30,10 +31,10 @@ TEST(SetUserTexture, BindsReplacesOrDetaches) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Scene scene;
+    test::TestScene scene;
     scene.set_user_texture(5, 0x01, 0, 10, 10);  // an earlier binding of the slot
     scene.set_user_texture(6, 0x00, 0, 10, 10);  // another slot, never touched
-    test::LogCapture log;
+    test::LogCapture log(scene.log);
     scene.set_user_texture(5, c.flags, c.target, c.w, c.h);
     EXPECT_EQ(log.lines(), c.double_buffer ? std::vector<std::string>{"USER_TEXTURE slot=5: double-buffered (v46)"}
                                          : std::vector<std::string>{});

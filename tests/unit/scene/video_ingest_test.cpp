@@ -14,6 +14,7 @@
 #include "codecs/h264.h"
 #include "scene/scene.h"
 #include "scene/video_ingest.h"
+#include "test_scene.h"
 
 namespace ostrelws {
 namespace {
@@ -76,7 +77,7 @@ TEST(VideoIngest, RecordedStreamOneUnitPerPayload) {
   const auto payloads = one_unit_per_payload(stream);
   ASSERT_EQ(payloads.size(), test::FIXTURE_NAL_COUNT);
 
-  Scene scene;
+  test::TestScene scene;
   std::vector<std::size_t> keyframe_trail, picture_trail;
   for (std::size_t i = 0; i < payloads.size(); ++i) {
     SCOPED_TRACE(i);
@@ -128,7 +129,7 @@ TEST(VideoIngest, ParameterSetsAndPreambleFollowTheNewest) {
        join({sps_new_in_pair, pps_in_pair})},
       {"start forgets them", START, P_LATER, std::nullopt, std::nullopt, std::nullopt},
   };
-  Scene scene;
+  test::TestScene scene;
   for (const Step& s : steps) {
     SCOPED_TRACE(s.name);
     ingest_video_chunk(scene, 7, s.flags, s.payload);
@@ -159,7 +160,7 @@ TEST(VideoIngest, StartFlagAndLoopingSourceRestartTheStream) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Scene scene;
+    test::TestScene scene;
     ingest_video_chunk(scene, 4, START, SPS);
     ingest_video_chunk(scene, 4, 0, PPS);
     ingest_video_chunk(scene, 4, 0, IDR_FIRST);
@@ -202,7 +203,7 @@ TEST(VideoIngest, BufferKeepsTheNewestBytesAboveTheBound) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Scene scene;
+    test::TestScene scene;
     Bytes whole;
     for (std::size_t size : c.sizes) {
       const std::size_t base = whole.size();
@@ -235,7 +236,7 @@ TEST(VideoIngest, DecoderWorkFollowsTheFlags) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Scene scene;
+    test::TestScene scene;
     const VideoDecoderWork work = ingest_video_chunk(scene, 9, c.flags, IDR_FIRST);
     EXPECT_EQ(work.slot, 9);
     EXPECT_EQ(work.restart, c.restart);
@@ -245,7 +246,7 @@ TEST(VideoIngest, DecoderWorkFollowsTheFlags) {
 }
 
 TEST(VideoIngest, StopEndsTheStreamButKeepsTheLastPicture) {
-  Scene scene;
+  test::TestScene scene;
   ingest_video_chunk(scene, 3, START, join({SPS, PPS}));
   ingest_video_chunk(scene, 3, 0, IDR_FIRST);
   ingest_video_chunk(scene, 4, START, join({SPS, PPS, IDR_FIRST}));
@@ -282,9 +283,8 @@ TEST(VideoIngest, StopEndsTheStreamButKeepsTheLastPicture) {
 
 class VideoLog : public testing::Test {
  protected:
-  void TearDown() override { video_log_switch() = false; }
-
-  test::LogCapture log_;
+  DebugLog log_{nullptr};
+  test::LogCapture lines_{log_};
 };
 
 TEST_F(VideoLog, LinesOnlyWhileSwitchedOn) {
@@ -303,15 +303,15 @@ TEST_F(VideoLog, LinesOnlyWhileSwitchedOn) {
   };
   for (bool on : {true, false}) {
     SCOPED_TRACE(on ? "on" : "off");
-    video_log_switch() = on;
-    log_.clear();
-    Scene scene;
+    log_.switches.LOG_VID = on;
+    lines_.clear();
+    Scene scene(log_);
     const Bytes sps = hex("00000001 67 42 80 00");
     ingest_video_chunk(scene, 5, START, sps);
     ingest_video_chunk(scene, 5, 0, filler(70'000));
     ingest_video_chunk(scene, 5, 0, sps);
     ingest_video_chunk(scene, 5, STOP, hex("00000001 68 ce 3c 80 00"));
-    EXPECT_EQ(log_.lines(), on ? expected : std::vector<std::string>{});
+    EXPECT_EQ(lines_.lines(), on ? expected : std::vector<std::string>{});
   }
 }
 

@@ -4,10 +4,13 @@
 
 #include <climits>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "app/own_addresses.h"
+#include "base/debug_log.h"
 #include "server/access_policy.h"
 
 namespace ostrelws {
@@ -25,7 +28,10 @@ TEST(AllowedHostNames, CommandLineAndEnvironmentTogether) {
 
 TEST(GatePolicy, KnowsThisComputerAndItsToken) {
   const LinkConfig link{.ble_bytes_per_sec = 0, .auth_token = "tok-123", .auth_token_generated = false};
-  const http::GatePolicy policy = make_gate_policy({"proxy.example"}, link);
+  DebugLog log(nullptr);
+  std::vector<std::string> lines;
+  log.subscribe([&lines](const std::string& line) { lines.push_back(line.substr(line.find("] ") + 2)); });
+  const http::GatePolicy policy = make_gate_policy({"proxy.example"}, link, log);
   char name[HOST_NAME_MAX + 1] = {};
   ASSERT_EQ(::gethostname(name, sizeof name - 1), 0);
   std::string host(name);
@@ -39,6 +45,8 @@ TEST(GatePolicy, KnowsThisComputerAndItsToken) {
   ASSERT_FALSE(addresses.empty());
   for (const std::string& address : addresses) EXPECT_TRUE(policy.is_own_address(address)) << address;
   EXPECT_FALSE(policy.is_own_address("203.0.113.77"));
+  policy.log("a refusal");
+  EXPECT_EQ(lines, std::vector<std::string>{"a refusal"});
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ struct LiveServer {
 
   LiveServer() {
     // As the program's start does, so tests can set the devices' variables.
-    read_device_environment(app.devices);
+    read_device_environment(app.log, app.devices);
     register_phone_routes(router, ctx);
     server = std::make_unique<http::Server>(loop, workers, router);
     server->listen("127.0.0.1", 0);

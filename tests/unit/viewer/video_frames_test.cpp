@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <future>
 #include <string>
+#include <thread>
 
 #include "clip_fixture.h"
 #include "codecs/h264.h"
@@ -11,6 +13,7 @@
 #include "base/util.h"
 #include "scene/scene.h"
 #include "viewer/video_frames.h"
+#include "test_scene.h"
 
 namespace ostrelws {
 namespace {
@@ -37,14 +40,25 @@ void stream_into(Scene& scene, int slot, int pictures) {
 
 int64_t now_ms() { return static_cast<int64_t>(std::llround(wall_time_s() * 1000.0)); }
 
+// A scene with its slot decoders and fresh-decode locks, as the texture route has them.
+struct VideoTexture {
+  test::TestScene scene;
+  VideoDecoders decoders{scene.log};
+  FallbackDecodeLocks locks;
+
+  TextureBody frame(int slot, const std::optional<std::string>& previous) {
+    return video_frame_bytes(decoders, locks, scene, slot, previous);
+  }
+};
+
 TEST(VideoFrames, WithoutADecoderTheNewestWholePictureIsDecodedAfresh) {
   SKIP_WITHOUT_FFMPEG();
   const auto& clip = shared_clip();
-  Scene scene;
-  VideoDecoders decoders;
+  VideoTexture v;
+  Scene& scene = v.scene;
   const int slot = 50;
   stream_into(scene, slot, 21);  // pictures 0..20 whole, 21 begun
-  const TextureBody body = video_frame_bytes(decoders, scene, slot, std::nullopt);
+  const TextureBody body = v.frame(slot, std::nullopt);
   EXPECT_EQ(body.media_type, "image/png");
   EXPECT_LT(test::mean_abs_diff(test::png_as_rgb(body.body), clip.rgb_frames[20]), 2.0);
   ASSERT_TRUE(scene.video_slots[slot].decoded_png.has_value());
@@ -55,44 +69,72 @@ TEST(VideoFrames, WithoutADecoderTheNewestWholePictureIsDecodedAfresh) {
 TEST(VideoFrames, AFreshDecodeWaitsOutItsIntervalWhenThereIsAPreviousPicture) {
   SKIP_WITHOUT_FFMPEG();
   const auto& clip = shared_clip();
-  Scene scene;
-  VideoDecoders decoders;
+  VideoTexture v;
+  Scene& scene = v.scene;
   const int slot = 51;
   stream_into(scene, slot, 21);
   scene.video_slots[slot].http_decode_last_ms = now_ms() - VIDEO_FALLBACK_INTERVAL_MS / 2;
-  EXPECT_EQ(video_frame_bytes(decoders, scene, slot, std::string("previous")).body, "previous");
+  EXPECT_EQ(v.frame(slot, std::string("previous")).body, "previous");
   // Without a previous picture the interval does not hold it back.
-  EXPECT_LT(test::mean_abs_diff(test::png_as_rgb(video_frame_bytes(decoders, scene, slot, std::nullopt).body), clip.rgb_frames[20]), 2.0);
+  EXPECT_LT(test::mean_abs_diff(test::png_as_rgb(v.frame(slot, std::nullopt).body), clip.rgb_frames[20]), 2.0);
   scene.video_slots[slot].http_decode_last_ms = now_ms() - 2 * VIDEO_FALLBACK_INTERVAL_MS;
-  EXPECT_NE(video_frame_bytes(decoders, scene, slot, std::string("previous")).body, "previous");
+  EXPECT_NE(v.frame(slot, std::string("previous")).body, "previous");
+}
+
+TEST(VideoFrames, WhileAnotherRequestDecodesTheSlotThePreviousPictureIsAnswered) {
+  SKIP_WITHOUT_FFMPEG();
+  const auto& clip = shared_clip();
+  VideoTexture v;
+  Scene& scene = v.scene;
+  const int slot = 54;
+  const int other_slot = 55;
+  stream_into(scene, slot, 21);
+  stream_into(scene, other_slot, 21);
+  std::promise<void> held;
+  std::promise<void> release;
+  std::thread other_request([&] {
+    const std::lock_guard decoding(v.locks.of(slot));
+    held.set_value();
+    release.get_future().wait();
+  });
+  held.get_future().wait();
+  EXPECT_EQ(v.frame(slot, std::string("previous")).body, "previous");
+  EXPECT_EQ(v.frame(slot, std::nullopt).body, "");
+  const auto decoded = [&](int s) {
+    return test::mean_abs_diff(test::png_as_rgb(v.frame(s, std::nullopt).body), clip.rgb_frames[20]);
+  };
+  EXPECT_LT(decoded(other_slot), 2.0) << "only the busy slot waits";
+  release.set_value();
+  other_request.join();
+  EXPECT_LT(decoded(slot), 2.0);
 }
 
 TEST(VideoFrames, ASingleBegunPictureShowsNothingOrThePreviousOne) {
   SKIP_WITHOUT_FFMPEG();
-  Scene scene;
-  VideoDecoders decoders;
+  VideoTexture v;
+  Scene& scene = v.scene;
   const int slot = 52;
   stream_into(scene, slot, 0);  // only the first picture's slices, not known to be whole
-  EXPECT_EQ(video_frame_bytes(decoders, scene, slot, std::nullopt).body, "");
+  EXPECT_EQ(v.frame(slot, std::nullopt).body, "");
   scene.video_slots[slot].http_decode_last_ms.reset();
-  EXPECT_EQ(video_frame_bytes(decoders, scene, slot, std::string("previous")).body, "previous");
+  EXPECT_EQ(v.frame(slot, std::string("previous")).body, "previous");
 }
 
 TEST(VideoFrames, TheSlotDecodersNewestPictureComesFirstAndIsKept) {
   SKIP_WITHOUT_FFMPEG();
   const auto& clip = shared_clip();
-  Scene scene;
-  VideoDecoders decoders;
+  VideoTexture v;
+  Scene& scene = v.scene;
   const int slot = 53;
   stream_into(scene, slot, 3);
-  for (const Bytes& nal : clip.nal_units) decoders.feed(slot, nal);
-  decoders.wait_idle();
-  const TextureBody body = video_frame_bytes(decoders, scene, slot, std::string("previous"));
+  for (const Bytes& nal : clip.nal_units) v.decoders.feed(slot, nal);
+  v.decoders.wait_idle();
+  const TextureBody body = v.frame(slot, std::string("previous"));
   EXPECT_LT(test::mean_abs_diff(test::png_as_rgb(body.body), clip.rgb_frames.back()), 2.0);
   ASSERT_TRUE(scene.video_slots[slot].decoded_png.has_value());
   EXPECT_EQ(scene.video_slots[slot].decoded_png->size(), body.body.size());
-  decoders.stop(slot);
-  decoders.wait_idle();
+  v.decoders.stop(slot);
+  v.decoders.wait_idle();
 }
 
 }  // namespace
