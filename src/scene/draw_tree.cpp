@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "base/debug_log.h"
 #include "protocol/vocabulary.h"
 #include "scene/roots.h"
 

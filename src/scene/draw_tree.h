@@ -8,10 +8,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "base/debug_log.h"
 #include "scene/draw_object.h"
 
 namespace ostrelws {
+
+class DebugLog;
 
 struct DrawTree {
   std::unordered_map<uint16_t, DrawObject> objects;

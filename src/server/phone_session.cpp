@@ -236,10 +236,10 @@ void PhoneSession::_log_stall_if_quiet() {
   if (now - last_rx <= STALL_AFTER_S || now - d.stall_last_log_ts <= STALL_AFTER_S) return;
   d.stall_last_log_ts = now;
   app_.log(fmt::format(
-         "WS_STALL session={} sec_since_last_rx={:.1f} parse_q={} enq={} deq={} last_feed_ms={:.1f} max_feed_ms={:.1f} "
-         "slow_feeds={}",
-         session_id_, now - last_rx, d.parse_qsize, d.parse_enqueued, d.parse_dequeued, d.parse_last_feed_ms,
-         d.parse_max_feed_ms, d.parse_slow_feeds));
+      "WS_STALL session={} sec_since_last_rx={:.1f} parse_q={} enq={} deq={} last_feed_ms={:.1f} max_feed_ms={:.1f} "
+      "slow_feeds={}",
+      session_id_, now - last_rx, d.parse_qsize, d.parse_enqueued, d.parse_dequeued, d.parse_last_feed_ms,
+      d.parse_max_feed_ms, d.parse_slow_feeds));
 }
 
 awaitable<bool> PhoneSession::_handle_text(const std::string& text) {
