@@ -1,6 +1,7 @@
 #pragma once
 // The simulator's phone link on a loopback port, its event loop on a thread of its own,
 // and a scripted phone that connects to it.
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -28,10 +29,12 @@ struct LiveServer {
   std::unique_ptr<http::Server> server;
   std::thread thread;
 
-  LiveServer() {
+  // `more_routes` registers routes beside the phone link's before the server listens.
+  explicit LiveServer(const std::function<void(http::Router&, ServerContext&)>& more_routes = {}) {
     // As the program's start does, so tests can set the devices' variables.
     read_device_environment(app.log, app.devices);
     register_phone_routes(router, ctx);
+    if (more_routes) more_routes(router, ctx);
     server = std::make_unique<http::Server>(loop, workers, router);
     server->listen("127.0.0.1", 0);
     thread = std::thread([this] { loop.run(); });
