@@ -37,7 +37,7 @@ std::pair<bool, std::string> set_reported_fw_version(SimSettingsStore& settings,
   }
   {
     std::lock_guard guard(scene.lock);
-    scene.report_fw_version = normalized.version;
+    scene.device.report_fw_version = normalized.version;
   }
   try {
     settings.save_sim_settings({.fw_version = normalized.major_text});

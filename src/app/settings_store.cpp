@@ -188,15 +188,15 @@ void SimSettingsStore::persist_sim_settings(const SimSettings& changed) {
 void apply_sim_settings(const SimSettings& s, Scene& scene) {
   std::lock_guard guard(scene.lock);
   if (s.fw_version) {
-    if (const auto version = normalized(*s.fw_version)) scene.report_fw_version = version->version;
+    if (const auto version = normalized(*s.fw_version)) scene.device.report_fw_version = version->version;
   }
-  if (s.fail_ota) scene.fail_ota = *s.fail_ota;
-  if (s.brightness) scene.brightness = *s.brightness;
-  if (s.ambient_lux) scene.ambient_lux = *s.ambient_lux;
-  if (s.battery_level) scene.battery_level = *s.battery_level;
-  if (s.battery_charging) scene.battery_charging = *s.battery_charging;
+  if (s.fail_ota) scene.device.fail_ota = *s.fail_ota;
+  if (s.brightness) scene.device.brightness = *s.brightness;
+  if (s.ambient_lux) scene.device.ambient_lux = *s.ambient_lux;
+  if (s.battery_level) scene.device.battery_level = *s.battery_level;
+  if (s.battery_charging) scene.device.battery_charging = *s.battery_charging;
   if (s.clipping_enabled) scene.clipping_enabled = *s.clipping_enabled;
-  if (s.mic_gain) scene.mic_gain = *s.mic_gain;
+  if (s.mic_gain) scene.device.mic_gain = *s.mic_gain;
 }
 
 void _apply_sim_settings_to_scene(const json& data, Scene& scene) {

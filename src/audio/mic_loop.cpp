@@ -162,7 +162,7 @@ asio::awaitable<void> MicrophoneUplink::silent_uplink(StreamStop& stop, Lc3Encod
   while (!stop.is_set() && connection_.is_active()) {
     {
       std::lock_guard lock(context_.scene.lock);
-      context_.scene.mic_level = 0.0;
+      context_.scene.device.mic_level = 0.0;
     }
     co_await send_frame(silent, "silent", progress);
     due = next_capture_time(due, AudioClock::now());

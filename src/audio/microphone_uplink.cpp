@@ -66,13 +66,13 @@ Bytes MicrophoneUplink::gain_and_meter(Bytes frame) {
     double gain = 1.0;
     {
       std::lock_guard lock(context_.scene.lock);
-      gain = context_.scene.mic_gain;
+      gain = context_.scene.device.mic_gain;
     }
     apply_mic_gain(samples, gain);
     const double rms = frame_rms(samples);
     {
       std::lock_guard lock(context_.scene.lock);
-      context_.scene.mic_level = smooth_level(context_.scene.mic_level, rms);
+      context_.scene.device.mic_level = smooth_level(context_.scene.device.mic_level, rms);
     }
     return samples_to_pcm(samples);
   } catch (const std::exception&) {

@@ -18,7 +18,7 @@ void on_speaker_enable(SpeakerPlayer& speaker, Scene& scene, const EvEnableDevic
   } else {
     speaker.stop();
   }
-  scene.speaker_volume = speaker.volume();
+  scene.device.speaker_volume = speaker.volume();
 }
 
 void on_speaker_audio(SpeakerPlayer& speaker, Scene& scene, const EvSpeakerAudio& ev) {
@@ -27,7 +27,7 @@ void on_speaker_audio(SpeakerPlayer& speaker, Scene& scene, const EvSpeakerAudio
   } else {
     speaker.play(ev.frame);
   }
-  scene.speaker_level = speaker.level();
+  scene.device.speaker_level = speaker.level();
 }
 
 void on_play_sound(SpeakerPlayer& speaker, Scene& scene, const EvPlaySound& ev) {

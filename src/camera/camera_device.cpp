@@ -101,7 +101,7 @@ asio::awaitable<void> CameraDevice::on_snapshot(const SnapRequest& request) {
     int fw0 = 0;
     {
       std::lock_guard lock(context_.scene.lock);
-      fw0 = context_.scene.report_fw_version[0];
+      fw0 = context_.scene.device.report_fw_version[0];
     }
     co_await sink_.send_packet(make_in_status_ack(OUT_OPCODE_CAMERA_SNAP, ERROR_BAD_STATE, 0, fw0));
     co_return;
@@ -154,15 +154,15 @@ asio::awaitable<Bytes> CameraDevice::capture_frame(const CamMode& mode, const Sn
     const Bytes preview = co_await on_worker(
         workers_, [&sensor, &mode, &request]() { return camera_preview_jpeg(sensor, mode, request); });
     std::lock_guard lock(context_.scene.lock);
-    context_.scene.camera_preview_jpeg = preview;
-    context_.scene.camera_preview_ts = context_.clock.wall_s();
+    context_.scene.device.camera_preview_jpeg = preview;
+    context_.scene.device.camera_preview_ts = context_.clock.wall_s();
   } catch (const std::exception&) {
     // The preview is for the dashboard only; the frame goes on without it.
   }
   Quaternion quat{};
   {
     std::lock_guard lock(context_.scene.lock);
-    quat = context_.scene.sim_quat;
+    quat = context_.scene.device.sim_quat;
   }
   const int reference = context_.settings.auto_exposure_ref_lines.value_or(DEFAULT_AUTO_EXPOSURE_REF_LINES);
   const FrameMetadata meta = frame_metadata(mode, request, quat, context_.clock.wall_s() * 1000.0, reference);

@@ -65,7 +65,7 @@ void count_ota_bytes(StreamParser& parser, const FillChunk& chunk) {
   }
   parser._ota_bytes = saturating_add(parser._ota_bytes, chunk.filled);
   const bool reached = int64_t{parser._ota_bytes} * 100 >= int64_t{parser._ota_max} * OTA_FAIL_PERCENT;
-  if (parser.scene.fail_ota && !parser._ota_fail_sent && reached) {
+  if (parser.scene.device.fail_ota && !parser._ota_fail_sent && reached) {
     parser._ota_fail_sent = true;
     parser.replies.emplace_back(EvOtaFail{});
   }
@@ -181,7 +181,7 @@ void store(Scene& scene, int op, int slot, int typ, const Bytes& payload, bool p
 void handle_fill_transfer(StreamParser& parser, ByteView command, bool send_ack) {
   Scene& scene = parser.scene;
   const int op = command[0];
-  const auto chunk = read_fill_chunk(command, scene.report_fw_version[0]);
+  const auto chunk = read_fill_chunk(command, scene.device.report_fw_version[0]);
   if (!chunk || chunk->length() != command.size()) throw std::logic_error("fill chunk does not match its framing");
   const int flags = chunk->flags;
   const int slot = flags & 0x7F;

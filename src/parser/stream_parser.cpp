@@ -50,7 +50,7 @@ StreamParser::StreamParser(Scene& scene, CommandLogSink* command_logger, const C
 StreamParser::~StreamParser() = default;
 
 Bytes StreamParser::_ack(int opcode, int error, uint64_t misc) const {
-  return make_in_status_ack(opcode, error, misc, scene.report_fw_version[0]);
+  return make_in_status_ack(opcode, error, misc, scene.device.report_fw_version[0]);
 }
 
 DrawObject* StreamParser::_get_existing_obj_for_update(int obj_id, std::string_view op_name) {
@@ -102,7 +102,7 @@ void StreamParser::_clear_packet_statistics() {
 void StreamParser::_drain(PendingBytes& buffer, bool send_ack, bool logging) {
   if (scene.playback_mode || scene.is_seeking) logging = false;
   const double now = clock_.wall_s();
-  const int fw_major = scene.report_fw_version[0];
+  const int fw_major = scene.device.report_fw_version[0];
 
   while (!buffer.empty()) {
     // The view is taken afresh each turn: a handler may drain this same buffer again.

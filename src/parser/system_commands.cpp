@@ -90,7 +90,7 @@ void handle_system_info(StreamParser& parser, ByteView command, bool send_ack) {
   if (request == SYSINFO_SYS) {
     action = "SYS";
     reply = "SYSTEM_STATUS";
-    if (send_ack) parser.replies.emplace_back(make_current_system_status(scene));
+    if (send_ack) parser.replies.emplace_back(make_current_system_status(scene.device));
   } else if (request == SYSINFO_CACHEINFO) {
     action = "CACHEINFO";
     reply = "CACHE_STATUS";
@@ -137,24 +137,24 @@ void handle_enable_device(StreamParser& parser, ByteView command, bool send_ack)
     parser.log(fmt::format("🔍 DIAG[parser] ENABLE_DEVICE QUAT enable={} value={}", enable, value));
   }
   if (enable == 1) {
-    scene.enabled_devices.insert(device);
-    if (device == DEV_TYPE_CAMERA) scene.camera_preview_ts = parser.clock().wall_s();
+    scene.device.enabled_devices.insert(device);
+    if (device == DEV_TYPE_CAMERA) scene.device.camera_preview_ts = parser.clock().wall_s();
   } else if (enable == 0) {
-    scene.enabled_devices.erase(device);
+    scene.device.enabled_devices.erase(device);
   }
-  if (device == DEV_TYPE_DISPLAY && (enable == 0 || enable == 1)) scene.display_on = enable == 1;
+  if (device == DEV_TYPE_DISPLAY && (enable == 0 || enable == 1)) scene.device.display_on = enable == 1;
   if (device == DEV_TYPE_AUTO_BRIGHTNESS) {
-    scene.auto_brightness_enabled = enable == 1;
-    scene.auto_brightness_gain = value;
+    scene.device.auto_brightness_enabled = enable == 1;
+    scene.device.auto_brightness_gain = value;
   }
 
   const bool set_brightness = device == DEV_TYPE_DISPLAY && enable == 2;
   if (send_ack) {
-    const int state = set_brightness ? (scene.display_on ? 1 : 0) : (enable == 1 ? 1 : 0);
+    const int state = set_brightness ? (scene.device.display_on ? 1 : 0) : (enable == 1 ? 1 : 0);
     parser.replies.emplace_back(parser._ack(OUT_OPCODE_ENABLE_DEVICE, ERROR_OK, device + (state << 8)));
   }
   if (set_brightness) {
-    scene.brightness = value;
+    scene.device.brightness = value;
     parser.replies.emplace_back(EvBrightness{value});
   } else {
     parser.replies.emplace_back(EvEnableDevice{device, enable, value});

@@ -31,8 +31,7 @@ void Scene::reset() {
 
   video_slots.clear();
 
-  enabled_devices.clear();
-  auto_brightness_enabled = false;
+  device.reset();
 
   viewport_x = 0.0;
   viewport_y = 0.0;

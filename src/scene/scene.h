@@ -8,12 +8,12 @@
 // what it has when the interpreter holds it long. Holders keep it short: the viewer copies
 // what it needs under it and encodes outside. Lock order: the scene lock first, then the
 // command logger's or the snapshot bookkeeping's mutex, never the reverse.
-// The std::atomic fields are the one exception: they are read without the lock by the
-// status documents and the fallback snapshot, which must answer while a long feed or seek
-// holds it, and the speaker and microphone threads write their levels and the volume
-// without it. Otherwise the atomics are written under the lock like the rest. A reader
-// without the lock sees each atomic on its own, never a consistent set of them, which is
-// all a status line needs.
+// The std::atomic fields, here and in the device state, are the one exception: they are
+// read without the lock by the status documents and the fallback snapshot, which must
+// answer while a long feed or seek holds it, and the speaker and microphone threads write
+// their levels and the volume without it. Otherwise the atomics are written under the
+// lock like the rest. A reader without the lock sees each atomic on its own, never a
+// consistent set of them, which is all a status line needs.
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -36,6 +36,7 @@
 #include "scene/video_slot.h"
 #include "scene/animator.h"
 #include "scene/asset_cache.h"
+#include "scene/device_state.h"
 #include "scene/draw_object.h"
 #include "scene/draw_tree.h"
 #include "scene/ordered_map.h"
@@ -79,28 +80,7 @@ class Scene {
   std::map<int, VideoSlot> video_slots;
 
   // Simulated device state.
-  std::set<int> enabled_devices;
-  std::atomic<bool> powered_on{true};
-  std::atomic<bool> display_on{true};
-  std::atomic<int> battery_level{100};
-  bool battery_charging = false;
-  std::atomic<int> brightness{150};
-  std::atomic<bool> auto_brightness_enabled{false};
-  std::atomic<int> auto_brightness_gain{120};
-  std::atomic<double> ambient_lux{150.0};
-  std::array<int, 4> report_fw_version = DEFAULT_REPORT_FW_VERSION;
-  int report_api_version = 1;
-  bool fail_ota = false;
-  std::string sn = "160100E00000";
-  std::optional<Bytes> camera_preview_jpeg;
-  double camera_preview_ts = 0.0;
-  std::atomic<double> mic_level{0.0};
-  double mic_gain = 1.0;
-  std::atomic<double> speaker_level{0.0};
-  std::atomic<int> speaker_volume{80};
-  std::array<double, 2> sim_eye_gaze{320.0, 200.0};
-  double sim_eye_blink_until = 0.0;
-  std::array<double, 4> sim_quat{0.0, 0.0, 0.0, 1.0};
+  DeviceState device;
 
   // Link, replay and diagnostics.
   std::atomic<bool> phone_connected{false};

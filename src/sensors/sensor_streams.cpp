@@ -33,7 +33,7 @@ asio::awaitable<void> orientation_loop(StreamLink link, std::shared_ptr<StreamSt
       std::array<double, 4> q{};
       {
         std::lock_guard lock(link.scene.lock);
-        q = link.scene.sim_quat;
+        q = link.scene.device.sim_quat;
       }
       if (!co_await link.sink.send_packet(orientation_event(q, link.clock.wall_s()))) {
         link.log("Quat loop error: connection closed");
@@ -56,8 +56,8 @@ asio::awaitable<void> gaze_loop(StreamLink link, std::shared_ptr<StreamStop> sto
       double blink_until = 0.0;
       {
         std::lock_guard lock(link.scene.lock);
-        gaze = link.scene.sim_eye_gaze;
-        blink_until = link.scene.sim_eye_blink_until;
+        gaze = link.scene.device.sim_eye_gaze;
+        blink_until = link.scene.device.sim_eye_blink_until;
       }
       const double now = link.clock.wall_s();
       bool sent = co_await link.sink.send_packet(gaze_event(gaze, now));

@@ -41,7 +41,7 @@ void register_audio_routes(http::Router& router, ServerContext& ctx) {
 
   router.add("GET", "/mic_gain", [&app](Request&) -> asio::awaitable<Response> {
     std::lock_guard lock(app.scene.lock);
-    co_return Response::json_in_order({{"micGain", app.scene.mic_gain}});
+    co_return Response::json_in_order({{"micGain", app.scene.device.mic_gain}});
   });
 
   router.add(
@@ -52,7 +52,7 @@ void register_audio_routes(http::Router& router, ServerContext& ctx) {
         const double gain = std::clamp(*asked, 0.0, MIC_GAIN_MAX);
         {
           std::lock_guard lock(app.scene.lock);
-          app.scene.mic_gain = gain;
+          app.scene.device.mic_gain = gain;
         }
         app.settings_store.persist_sim_settings({.mic_gain = gain});
         co_return Response::json_in_order({{"status", "ok"}, {"micGain", gain}});

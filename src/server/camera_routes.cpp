@@ -41,7 +41,7 @@ void register_camera_routes(http::Router& router, ServerContext& ctx) {
     std::string jpeg;
     {
       std::lock_guard lock(ctx.app.scene.lock);
-      const auto& preview = ctx.app.scene.camera_preview_jpeg;
+      const auto& preview = ctx.app.scene.device.camera_preview_jpeg;
       if (preview) jpeg.assign(preview->begin(), preview->end());
     }
     co_return jpeg_or_404(std::move(jpeg));

@@ -91,7 +91,7 @@ void register_control_routes(http::Router& router, ServerContext& ctx) {
     bool on = false;
     {
       std::lock_guard lock(app.scene.lock);
-      on = !app.scene.display_on;
+      on = !app.scene.device.display_on;
     }
     const bool display_on = co_await _apply_display_state(ctx, on);
     co_return Response::json({{"status", "ok"}, {"display_on", display_on}});
@@ -104,21 +104,21 @@ void register_control_routes(http::Router& router, ServerContext& ctx) {
 
   router.add("POST", "/power_on", [&app](Request&) -> asio::awaitable<Response> {
     std::lock_guard lock(app.scene.lock);
-    app.scene.powered_on = true;
-    app.scene.display_on = true;
+    app.scene.device.powered_on = true;
+    app.scene.device.display_on = true;
     co_return Response::status_ok();
   });
 
   router.add("GET", "/sim_state", [&app](Request&) -> asio::awaitable<Response> {
     std::lock_guard lock(app.scene.lock);
     const Scene& s = app.scene;
-    co_return Response::json({{"poweredOn", s.powered_on.load()},
-                              {"displayOn", s.display_on.load()},
-                              {"brightness", s.brightness.load()},
-                              {"ambientLux", s.ambient_lux.load()},
-                              {"autoBrightnessEnabled", s.auto_brightness_enabled.load()},
-                              {"autoBrightnessGain", s.auto_brightness_gain.load()},
-                              {"micGain", s.mic_gain},
+    co_return Response::json({{"poweredOn", s.device.powered_on.load()},
+                              {"displayOn", s.device.display_on.load()},
+                              {"brightness", s.device.brightness.load()},
+                              {"ambientLux", s.device.ambient_lux.load()},
+                              {"autoBrightnessEnabled", s.device.auto_brightness_enabled.load()},
+                              {"autoBrightnessGain", s.device.auto_brightness_gain.load()},
+                              {"micGain", s.device.mic_gain},
                               {"isRecording", app.command_logger.is_recording()},
                               {"viewerMode", app.viewer.viewer_mode.load()}});
   });
@@ -135,8 +135,8 @@ void register_control_routes(http::Router& router, ServerContext& ctx) {
         int brightness = 0;
         {
           std::lock_guard lock(app.scene.lock);
-          auto_on = app.scene.auto_brightness_enabled;
-          brightness = app.scene.brightness;
+          auto_on = app.scene.device.auto_brightness_enabled;
+          brightness = app.scene.device.brightness;
         }
         co_return Response::json(
             {{"status", "ok"}, {"ambientLux", applied}, {"autoBrightnessEnabled", auto_on}, {"brightness", brightness}});

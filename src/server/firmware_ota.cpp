@@ -25,7 +25,7 @@ asio::awaitable<void> _apply_ota_fw_bump(ServerContext& ctx) {
     int major = FW_MAJOR_MIN;
     {
       std::lock_guard lock(app.scene.lock);
-      major = app.scene.report_fw_version[0];
+      major = app.scene.device.report_fw_version[0];
     }
     const int next = std::clamp(major + 1, FW_MAJOR_MIN, FW_MAJOR_MAX);
     if (!set_reported_fw_version(app.settings_store, app.scene, std::to_string(next)).first) co_return;
@@ -35,7 +35,7 @@ asio::awaitable<void> _apply_ota_fw_bump(ServerContext& ctx) {
     Bytes status;
     {
       std::lock_guard lock(app.scene.lock);
-      status = make_current_system_status(app.scene);
+      status = make_current_system_status(app.scene.device);
     }
     co_await broadcast_to_phones(ctx, std::move(status));
   } catch (const std::exception&) {

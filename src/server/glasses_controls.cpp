@@ -51,10 +51,10 @@ asio::awaitable<BatteryState> _apply_battery(ServerContext& ctx, const nlohmann:
   Bytes status;
   {
     std::lock_guard lock(scene.lock);
-    if (new_level) scene.battery_level = *new_level;
-    if (has_charging) scene.battery_charging = json_truthy(*charging);
-    state = {scene.battery_level, scene.battery_charging};
-    status = make_current_system_status(scene);
+    if (new_level) scene.device.battery_level = *new_level;
+    if (has_charging) scene.device.battery_charging = json_truthy(*charging);
+    state = {scene.device.battery_level, scene.device.battery_charging};
+    status = make_current_system_status(scene.device);
   }
   SimSettings changed;
   if (new_level) changed.battery_level = state.level;
@@ -72,10 +72,10 @@ asio::awaitable<nlohmann::json> _apply_quaternion(ServerContext& ctx, double x, 
   AppState& app = ctx.app;
   {
     std::lock_guard lock(app.scene.lock);
-    if (app.scene.enabled_devices.count(DEV_TYPE_QUAT) == 0) {
+    if (app.scene.device.enabled_devices.count(DEV_TYPE_QUAT) == 0) {
       co_return nlohmann::json{{"status", "ignored"}, {"reason", "disabled"}};
     }
-    app.scene.sim_quat = {x, y, z, w};
+    app.scene.device.sim_quat = {x, y, z, w};
   }
   const int delivered = co_await broadcast_to_phones(ctx, orientation_event({x, y, z, w}, wall_time_s()));
   co_return nlohmann::json{{"status", "ok"}, {"delivered_to", delivered}};
@@ -87,13 +87,13 @@ asio::awaitable<nlohmann::json> _apply_eye_tracker(ServerContext& ctx, std::opti
   std::array<double, 2> gaze{};
   {
     std::lock_guard lock(scene.lock);
-    if (scene.enabled_devices.count(DEV_TYPE_EYETRACKER) == 0) {
+    if (scene.device.enabled_devices.count(DEV_TYPE_EYETRACKER) == 0) {
       co_return nlohmann::json{{"status", "ignored"}, {"reason", "disabled"}};
     }
-    gaze = {std::clamp(x.value_or(scene.sim_eye_gaze[0]), 0.0, static_cast<double>(DISPLAY_WIDTH)),
-            std::clamp(y.value_or(scene.sim_eye_gaze[1]), 0.0, static_cast<double>(DISPLAY_HEIGHT))};
-    scene.sim_eye_gaze = gaze;
-    if (blink) scene.sim_eye_blink_until = wall_time_s() + BLINK_DURATION_S;
+    gaze = {std::clamp(x.value_or(scene.device.sim_eye_gaze[0]), 0.0, static_cast<double>(DISPLAY_WIDTH)),
+            std::clamp(y.value_or(scene.device.sim_eye_gaze[1]), 0.0, static_cast<double>(DISPLAY_HEIGHT))};
+    scene.device.sim_eye_gaze = gaze;
+    if (blink) scene.device.sim_eye_blink_until = wall_time_s() + BLINK_DURATION_S;
   }
   const int delivered = co_await broadcast_to_phones(ctx, gaze_event(gaze, wall_time_s()));
   co_return nlohmann::json{{"status", "ok"}, {"delivered_to", delivered}};
@@ -103,7 +103,7 @@ asio::awaitable<bool> _apply_display_state(ServerContext& ctx, bool on) {
   AppState& app = ctx.app;
   {
     std::lock_guard lock(app.scene.lock);
-    app.scene.display_on = on;
+    app.scene.device.display_on = on;
   }
   co_return co_await _apply_display_broadcast(ctx);
 }
@@ -116,9 +116,9 @@ asio::awaitable<bool> _apply_display_broadcast(ServerContext& ctx) {
   Bytes status;
   {
     std::lock_guard lock(scene.lock);
-    mask = display_broadcast_mask(scene);
-    display_on = scene.display_on;
-    status = make_in_system_status(system_status_fields(scene, mask));
+    mask = display_broadcast_mask(scene.device);
+    display_on = scene.device.display_on;
+    status = make_in_system_status(system_status_fields(scene.device, mask));
   }
   co_await _broadcast_system_power(ctx, mask);
   co_await broadcast_to_phones(ctx, std::move(status));
@@ -131,7 +131,7 @@ asio::awaitable<void> _broadcast_system_power(ServerContext& ctx, uint32_t syste
   bool display_on = false;
   {
     std::lock_guard lock(app.scene.lock);
-    display_on = app.scene.display_on;
+    display_on = app.scene.device.display_on;
   }
   SystemPowerFields f;
   f.system_on_state = system_on_state;
@@ -143,7 +143,7 @@ double _apply_ambient(AppState& app, double lux) {
   const double applied = std::clamp(lux, 0.0, MAX_LUX);
   {
     std::lock_guard lock(app.scene.lock);
-    app.scene.ambient_lux = applied;
+    app.scene.device.ambient_lux = applied;
   }
   app.settings_store.persist_sim_settings({.ambient_lux = applied});
   return applied;
@@ -155,9 +155,9 @@ asio::awaitable<void> _broadcast_ambient_and_auto_brightness(ServerContext& ctx,
   double lux = 0.0;
   {
     std::lock_guard lock(scene.lock);
-    lux = scene.ambient_lux;
-    if (scene.auto_brightness_enabled) {
-      scene.brightness = _compute_auto_brightness_from_ambient(lux, scene.auto_brightness_gain.load());
+    lux = scene.device.ambient_lux;
+    if (scene.device.auto_brightness_enabled) {
+      scene.device.brightness = _compute_auto_brightness_from_ambient(lux, scene.device.auto_brightness_gain.load());
     }
   }
   if (send_ambient) {
@@ -170,8 +170,8 @@ asio::awaitable<void> power_off(ServerContext& ctx) {
   AppState& app = ctx.app;
   {
     std::lock_guard lock(app.scene.lock);
-    app.scene.powered_on = false;
-    app.scene.display_on = false;
+    app.scene.device.powered_on = false;
+    app.scene.device.display_on = false;
     app.scene.phone_connected = false;
     app.scene.reset();
   }

@@ -70,7 +70,7 @@ awaitable<void> PhoneSession::close(uint16_t code, std::chrono::milliseconds tim
 awaitable<void> PhoneSession::run() {
   auto self = shared_from_this();
   const double now = wall_time_s();
-  if (now < ctx_.phones.ota_reboot_until || !app_.scene.powered_on) {
+  if (now < ctx_.phones.ota_reboot_until || !app_.scene.device.powered_on) {
     co_await ws_->close(1000);
     co_return;
   }
@@ -133,7 +133,7 @@ awaitable<void> PhoneSession::_send_ready_sequence() {
     Bytes cache_status;
     {
       std::lock_guard lock(scene.lock);
-      status = make_current_system_status(scene);
+      status = make_current_system_status(scene.device);
       const auto items = connect_cache_items(scene);
       cache_status = make_in_cache_status(items);
       if (app_.log.switches.LOG_CMDS) {
@@ -154,10 +154,10 @@ awaitable<void> PhoneSession::_send_ready_sequence() {
     {
       std::lock_guard lock(scene.lock);
       SystemPowerFields f;
-      f.system_on_state = _get_sys_on_state(scene);
-      f.brightness = system_power_brightness(scene);
+      f.system_on_state = _get_sys_on_state(scene.device);
+      f.brightness = system_power_brightness(scene.device);
       power = make_in_system_power(f);
-      display = make_in_input_event(app_.log, DEV_TYPE_DISPLAY, 0, scene.display_on);
+      display = make_in_input_event(app_.log, DEV_TYPE_DISPLAY, 0, scene.device.display_on);
     }
     co_await send_packet(std::move(power));
     co_await send_packet(std::move(display));

@@ -161,7 +161,7 @@ awaitable<void> PhoneSession::_act_on(Reply reply) {
     log_status_ack(app_.log, *packet);
     if (op == IN_OPCODE_SYSTEM_STATUS) {
       std::lock_guard lock(scene.lock);
-      *packet = make_current_system_status(scene);
+      *packet = make_current_system_status(scene.device);
     }
     co_await send_packet(std::move(*packet));
   } else if (auto* ev = std::get_if<EvEnableDevice>(&reply)) {
@@ -170,7 +170,7 @@ awaitable<void> PhoneSession::_act_on(Reply reply) {
     const int value = std::clamp(ev->brightness, 0, 255);
     {
       std::lock_guard lock(scene.lock);
-      scene.brightness = value;
+      scene.device.brightness = value;
     }
     app_.settings_store.persist_sim_settings({.brightness = value});
   } else if (auto* ev = std::get_if<EvSessionParams>(&reply)) {
@@ -203,15 +203,15 @@ awaitable<void> PhoneSession::_enable_device(const EvEnableDevice& ev) {
   {
     std::lock_guard lock(scene.lock);
     if (ev.enable == 1) {
-      scene.enabled_devices.insert(ev.device_type);
+      scene.device.enabled_devices.insert(ev.device_type);
     } else if (ev.enable == 0) {
-      scene.enabled_devices.erase(ev.device_type);
+      scene.device.enabled_devices.erase(ev.device_type);
     }
     if (ev.device_type == DEV_TYPE_AUTO_BRIGHTNESS) {
-      scene.auto_brightness_enabled = ev.enable == 1;
-      scene.auto_brightness_gain = std::clamp(ev.value, 0, 255);
+      scene.device.auto_brightness_enabled = ev.enable == 1;
+      scene.device.auto_brightness_gain = std::clamp(ev.value, 0, 255);
     }
-    status = make_current_system_status(scene);
+    status = make_current_system_status(scene.device);
   }
   co_await send_packet(std::move(status));
 

@@ -135,7 +135,7 @@ asio::awaitable<Response> close_replay(ServerContext& ctx) {
     app.scene.reset();
     app.scene.playback_mode = false;
     app.replay.playback_index = -1;
-    status = make_current_system_status(app.scene);
+    status = make_current_system_status(app.scene.device);
     app.snapshot.invalidate();
   }
   co_await broadcast_to_phones(ctx, std::move(status));

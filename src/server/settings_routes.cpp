@@ -26,7 +26,7 @@ std::string shown_fw_version(const SimSettings& settings, const Scene& scene) {
       return *text;
     }
   }
-  return std::to_string(scene.report_fw_version[0]);
+  return std::to_string(scene.device.report_fw_version[0]);
 }
 
 }  // namespace
@@ -38,7 +38,7 @@ void register_settings_routes(http::Router& router, ServerContext& ctx) {
     const SimSettings settings = load_sim_settings();
     std::lock_guard lock(app.scene.lock);
     co_return Response::json({{"fwVersion", shown_fw_version(settings, app.scene)},
-                              {"failOta", settings.fail_ota.value_or(app.scene.fail_ota)},
+                              {"failOta", settings.fail_ota.value_or(app.scene.device.fail_ota)},
                               {"bgVideoEnabled", settings.bg_video_enabled.value_or(false)},
                               {"bgVideoUrl", BG_VIDEO_URL}});
   });
@@ -66,7 +66,7 @@ void register_settings_routes(http::Router& router, ServerContext& ctx) {
         }
         if (fail) {
           std::lock_guard lock(app.scene.lock);
-          app.scene.fail_ota = fail->get<bool>();
+          app.scene.device.fail_ota = fail->get<bool>();
         }
         const auto flag = [](const json* value) { return value ? std::optional(value->get<bool>()) : std::nullopt; };
         app.settings_store.persist_sim_settings({.fail_ota = flag(fail), .bg_video_enabled = flag(bg)});
@@ -75,8 +75,8 @@ void register_settings_routes(http::Router& router, ServerContext& ctx) {
         bool fail_ota = false;
         {
           std::lock_guard lock(app.scene.lock);
-          status = make_current_system_status(app.scene);
-          fail_ota = app.scene.fail_ota;
+          status = make_current_system_status(app.scene.device);
+          fail_ota = app.scene.device.fail_ota;
         }
         try {
           co_await broadcast_to_phones(ctx, std::move(status));

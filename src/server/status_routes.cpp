@@ -63,8 +63,8 @@ ordered_json status_document(ServerContext& ctx, const LoopFacts& facts) {
     doc["clientCount"] = facts.phone_count;
     doc["connectIp"] = nullptr;
     doc["viewClientCount"] = 0;
-    doc["brightness"] = scene.brightness.load();
-    doc["displayOn"] = scene.display_on.load();
+    doc["brightness"] = scene.device.brightness.load();
+    doc["displayOn"] = scene.device.display_on.load();
     doc["scene_last_cmd_age_s"] = age_since(scene.last_cmd_time, now);
 
     parser_dbg["pending_buf_len"] = scene._dbg.pending_buf_len;

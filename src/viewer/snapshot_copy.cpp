@@ -44,7 +44,7 @@ SceneCopy copy_scene(const AppState& app, bool with_panels) {
   copy.viewport = {scene.viewport_x, scene.viewport_y, scene.viewport_w, scene.viewport_h};
   copy.onscreen.reserve(scene.tree.order.size());
   copy_listed(scene, scene.tree.order, copy.onscreen);
-  copy.sim_quat = scene.sim_quat;
+  copy.sim_quat = scene.device.sim_quat;
 
   std::set<int> targets;
   for (const auto& [slot, texture] : scene.user_textures) {

@@ -76,17 +76,17 @@ void for_each_stat(const StatusValues& status, unsigned sets, Each&& each) {
 StatusValues read_status_values(const AppState& app) {
   const Scene& scene = app.scene;
   StatusValues s = read_lock_free_status_values(app);
-  const auto device_on = [&](int device) { return s.connected && scene.enabled_devices.contains(device); };
+  const auto device_on = [&](int device) { return s.connected && scene.device.enabled_devices.contains(device); };
   // Powered off, the page shows neither frames nor objects.
   if (s.powered_on) s.obj_counts = scene.tree.obj_counts;
-  s.battery_charging = scene.battery_charging;
-  s.camera_preview_ts = scene.camera_preview_ts;
-  s.mic_level = scene.mic_level;
-  s.mic_gain = scene.mic_gain;
+  s.battery_charging = scene.device.battery_charging;
+  s.camera_preview_ts = scene.device.camera_preview_ts;
+  s.mic_level = scene.device.mic_level;
+  s.mic_gain = scene.device.mic_gain;
   s.mic_enabled = device_on(DEV_TYPE_MIC0) || device_on(DEV_TYPE_MIC1);
   s.speaker_enabled = device_on(DEV_TYPE_SPEAKER);
-  s.speaker_level = scene.speaker_level;
-  s.speaker_volume = scene.speaker_volume;
+  s.speaker_level = scene.device.speaker_level;
+  s.speaker_volume = scene.device.speaker_volume;
   s.echo_mode = app.devices.echo_mode;
   s.aec_delay_ms = app.devices.aec_delay_ms;
   s.aec_strength = app.devices.aec_strength;
@@ -94,9 +94,9 @@ StatusValues read_status_values(const AppState& app) {
   s.quat_enabled = device_on(DEV_TYPE_QUAT);
   s.eye_tracker_enabled = device_on(DEV_TYPE_EYETRACKER);
   s.clipping_enabled = scene.clipping_enabled;
-  s.head_quat = scene.sim_quat;
-  s.eye_gaze = scene.sim_eye_gaze;
-  s.fw_major = scene.report_fw_version[0];
+  s.head_quat = scene.device.sim_quat;
+  s.eye_gaze = scene.device.sim_eye_gaze;
+  s.fw_major = scene.device.report_fw_version[0];
   return s;
 }
 
@@ -104,14 +104,14 @@ StatusValues read_lock_free_status_values(const AppState& app) {
   const Scene& scene = app.scene;
   StatusValues s;
   s.connected = scene.phone_connected;
-  s.powered_on = scene.powered_on;
+  s.powered_on = scene.device.powered_on;
   if (s.powered_on) s.frames = scene.frame_count;
-  s.brightness = scene.brightness;
-  s.ambient_lux = scene.ambient_lux;
-  s.auto_brightness_enabled = scene.auto_brightness_enabled;
-  s.auto_brightness_gain = scene.auto_brightness_gain;
-  s.battery = scene.battery_level;
-  s.display_on = scene.display_on;
+  s.brightness = scene.device.brightness;
+  s.ambient_lux = scene.device.ambient_lux;
+  s.auto_brightness_enabled = scene.device.auto_brightness_enabled;
+  s.auto_brightness_gain = scene.device.auto_brightness_gain;
+  s.battery = scene.device.battery_level;
+  s.display_on = scene.device.display_on;
   s.is_recording = app.command_logger.is_recording();
   s.viewer_mode = app.viewer.viewer_mode;
   s.camera_bg_active = app.viewer.camera_bg_active;

@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   ostrelws::DebugLog log(nullptr);  // what the parser logs is not under test
   ostrelws::Scene scene(log);
-  scene.report_fw_version[0] = (mode & 1) ? 47 : 30;
+  scene.device.report_fw_version[0] = (mode & 1) ? 47 : 30;
   ostrelws::StreamParser parser(scene);
   const bool replay = mode & 2;
 

@@ -71,7 +71,7 @@ TEST(SetReportedFwVersion, AppliesAndPersistsTheMajor) {
   test::TestScene scene;
   SimSettingsStore settings(scene.log);
   EXPECT_EQ(set_reported_fw_version(settings, scene, " 45.1 "), std::make_pair(true, std::string("45")));
-  EXPECT_EQ(scene.report_fw_version, (std::array<int, 4>{45, 32, 0, 0}));
+  EXPECT_EQ(scene.device.report_fw_version, (std::array<int, 4>{45, 32, 0, 0}));
   EXPECT_EQ(_load_sim_settings(), (json{{"failOta", true}, {"fwVersion", "45"}}));
 }
 
@@ -87,7 +87,7 @@ TEST(SetReportedFwVersion, RefusedTextChangesNothing) {
     test::TestScene scene;
     SimSettingsStore settings(scene.log);
     EXPECT_EQ(set_reported_fw_version(settings, scene, text), std::make_pair(false, std::string(message)));
-    EXPECT_EQ(scene.report_fw_version, (std::array<int, 4>{47, 32, 0, 0}));
+    EXPECT_EQ(scene.device.report_fw_version, (std::array<int, 4>{47, 32, 0, 0}));
     EXPECT_FALSE(std::filesystem::exists(SIM_SETTINGS_PATH));
   }
 }
@@ -100,7 +100,7 @@ TEST(SetReportedFwVersion, PersistFailureIsReportedButTheVersionStays) {
   const auto [ok, message] = set_reported_fw_version(settings, scene, "50");
   EXPECT_FALSE(ok);
   EXPECT_TRUE(message.starts_with("Applied but failed to persist: ")) << message;
-  EXPECT_EQ(scene.report_fw_version, (std::array<int, 4>{50, 32, 0, 0}));
+  EXPECT_EQ(scene.device.report_fw_version, (std::array<int, 4>{50, 32, 0, 0}));
 }
 
 }  // namespace

@@ -107,7 +107,7 @@ TEST(SaveSimSetting, CorruptFileIsReplacedByTheOneKey) {
 }
 
 // The device state the settings file carries.
-struct DeviceState {
+struct SettingsView {
   int fw_major;
   bool fail_ota;
   int brightness;
@@ -116,42 +116,43 @@ struct DeviceState {
   bool battery_charging;
   bool clipping_enabled;
   double mic_gain;
-  bool operator==(const DeviceState&) const = default;
+  bool operator==(const SettingsView&) const = default;
 };
 
-void PrintTo(const DeviceState& s, std::ostream* os) {
+void PrintTo(const SettingsView& s, std::ostream* os) {
   *os << fmt::format("{{fw {} failOta {} brightness {} lux {} battery {} charging {} clipping {} micGain {}}}",
                      s.fw_major, s.fail_ota, s.brightness, s.ambient_lux, s.battery_level, s.battery_charging,
                      s.clipping_enabled, s.mic_gain);
 }
 
 // Unlike the scene's defaults, so a key that was skipped is told apart from one applied.
-constexpr DeviceState BEFORE{40, false, 10, 999.0, 50, false, false, 2.0};
+constexpr SettingsView BEFORE{40, false, 10, 999.0, 50, false, false, 2.0};
 
-void set_state(Scene& scene, const DeviceState& s) {
-  scene.report_fw_version = {s.fw_major, 32, 0, 0};
-  scene.fail_ota = s.fail_ota;
-  scene.brightness = s.brightness;
-  scene.ambient_lux = s.ambient_lux;
-  scene.battery_level = s.battery_level;
-  scene.battery_charging = s.battery_charging;
+void set_state(Scene& scene, const SettingsView& s) {
+  scene.device.report_fw_version = {s.fw_major, 32, 0, 0};
+  scene.device.fail_ota = s.fail_ota;
+  scene.device.brightness = s.brightness;
+  scene.device.ambient_lux = s.ambient_lux;
+  scene.device.battery_level = s.battery_level;
+  scene.device.battery_charging = s.battery_charging;
   scene.clipping_enabled = s.clipping_enabled;
-  scene.mic_gain = s.mic_gain;
+  scene.device.mic_gain = s.mic_gain;
 }
 
-DeviceState state_of(const Scene& scene) {
-  return {scene.report_fw_version[0], scene.fail_ota,         scene.brightness,       scene.ambient_lux,
-          scene.battery_level,        scene.battery_charging, scene.clipping_enabled, scene.mic_gain};
+SettingsView state_of(const Scene& scene) {
+  const DeviceState& d = scene.device;
+  return {d.report_fw_version[0], d.fail_ota,         d.brightness,           d.ambient_lux,
+          d.battery_level,        d.battery_charging, scene.clipping_enabled, d.mic_gain};
 }
 
 // What a document without those keys leaves: absent "ambientLux" means 150, absent
 // "clippingEnabled" turns clipping on.
-constexpr DeviceState ABSENT_DEFAULTS{40, false, 10, 150.0, 50, false, true, 2.0};
+constexpr SettingsView ABSENT_DEFAULTS{40, false, 10, 150.0, 50, false, true, 2.0};
 
 TEST(ApplySimSettings, EachKeyConvertsClampsOrIsSkippedOnItsOwn) {
   struct Case {
     const char* file_text;
-    DeviceState expected;
+    SettingsView expected;
   };
   // Columns: fw major, failOta, brightness, lux, battery, charging, clipping, micGain.
   const std::vector<Case> cases = {
@@ -190,11 +191,11 @@ TEST(ApplySimSettings, EachKeyConvertsClampsOrIsSkippedOnItsOwn) {
 
 TEST(ApplySimSettings, ChargingTakesTheTruthOfTheValue) {
   test::TestScene scene;
-  scene.battery_charging = true;
+  scene.device.battery_charging = true;
   for (const json& falsy : {json(false), json(0), json(""), json::array(), json::object()}) {
     _apply_sim_settings_to_scene(json{{"battery_charging", falsy}}, scene);
-    EXPECT_FALSE(scene.battery_charging) << falsy.dump();
-    scene.battery_charging = true;
+    EXPECT_FALSE(scene.device.battery_charging) << falsy.dump();
+    scene.device.battery_charging = true;
   }
 }
 

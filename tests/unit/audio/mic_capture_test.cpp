@@ -113,7 +113,7 @@ struct ToneFile {
 TEST(MicCapture, GainScalesTheFramesAndTheLevelFollows) {
   ToneFile tone;
   test::MicFixture f(AudioRoute::wav_file(tone.path));
-  f.app.scene.mic_gain = 2.0;
+  f.app.scene.device.mic_gain = 2.0;
   f.enable(DEV_TYPE_MIC0, 1, 64);
   f.run_for(400ms);
   const auto decoded = test::lc3_decode_all(f.sink.frames(IN_OPCODE_DOWNLOAD_MIC0));
@@ -121,7 +121,7 @@ TEST(MicCapture, GainScalesTheFramesAndTheLevelFollows) {
   const std::vector<int16_t> steady(decoded.begin() + 800, decoded.end());
   const double expected_rms = 16000.0 / std::sqrt(2.0);
   EXPECT_NEAR(test::rms(steady), expected_rms, 0.05 * expected_rms);
-  EXPECT_NEAR(f.app.scene.mic_level, expected_rms / 32768.0, 0.01);
+  EXPECT_NEAR(f.app.scene.device.mic_level, expected_rms / 32768.0, 0.01);
 }
 
 // The speaker plays a tone into its file while the microphone captures another.

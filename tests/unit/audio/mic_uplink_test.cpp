@@ -51,7 +51,7 @@ TEST(MicrophoneUplink, PacketSizesAndOpcodesFromTheEnable) {
 TEST(MicrophoneUplink, WithoutAnInputSilentFramesGoOutAHundredASecond) {
   test::MicFixture f(AudioRoute::no_device());
   test::LogCapture log(f.app.log);
-  f.app.scene.mic_level = 0.5;
+  f.app.scene.device.mic_level = 0.5;
   f.sink.send_delay = 3ms;
   f.enable(DEV_TYPE_MIC0, 1, 32);
   f.run_for(1200ms);
@@ -65,7 +65,7 @@ TEST(MicrophoneUplink, WithoutAnInputSilentFramesGoOutAHundredASecond) {
   EXPECT_NEAR(static_cast<double>(packets.size() - 1), span_s * 100.0, 2.0) << span_s << " s";
   const auto pcm = test::lc3_decode_all(f.sink.frames(IN_OPCODE_DOWNLOAD_MIC0));
   EXPECT_LE(max_abs(pcm), 1);
-  EXPECT_EQ(f.app.scene.mic_level, 0.0);
+  EXPECT_EQ(f.app.scene.device.mic_level, 0.0);
 
   EXPECT_EQ(log.count("MIC: no audio input; using a silent fallback"), 1);
   const auto lines = log.lines();

@@ -45,7 +45,7 @@ TEST(SpeakerCommands, EnableValuesStartSetVolumeOrStop) {
     s.enable(step.enable, step.value);
     EXPECT_EQ(s.speaker.enabled(), step.enabled) << step.enable << "," << step.value;
     EXPECT_EQ(s.speaker.volume(), step.volume) << step.enable << "," << step.value;
-    EXPECT_EQ(s.scene.speaker_volume, step.volume) << step.enable << "," << step.value;
+    EXPECT_EQ(s.scene.device.speaker_volume, step.volume) << step.enable << "," << step.value;
   }
   EXPECT_EQ(log.count("SPEAKER_START"), 2);
   EXPECT_EQ(log.count("SPEAKER_STOP frames=0"), 1);
@@ -62,9 +62,9 @@ TEST(SpeakerCommands, AudioBeforeTheEnableIsDroppedAndAnEmptyFrameResets) {
   for (const Bytes& f : frames) on_speaker_audio(s.speaker, s.scene, EvSpeakerAudio{f});
   ASSERT_TRUE(test::wait_until([&] { return s.speaker.frames_played() == 20; }));
   on_speaker_audio(s.speaker, s.scene, EvSpeakerAudio{frames[0]});
-  EXPECT_GT(s.scene.speaker_level, 0.05);
+  EXPECT_GT(s.scene.device.speaker_level, 0.05);
   on_speaker_audio(s.speaker, s.scene, EvSpeakerAudio{Bytes{}});
-  EXPECT_EQ(s.scene.speaker_level, 0.0);
+  EXPECT_EQ(s.scene.device.speaker_level, 0.0);
 }
 
 // A repeating sound on slot 4, then a second PLAY_SOUND for the slot that must end it:

@@ -220,7 +220,7 @@ TEST_F(CacheActive, SoundIsCopiedToTheSlotPlaySoundUses) {
 }
 
 TEST_F(CacheActive, OlderAcknowledgementCarriesTheLowSixteenBits) {
-  scene.report_fw_version = {45, 0, 0, 0};
+  scene.device.report_fw_version = {45, 0, 0, 0};
   upload(5, CACHE_TYPE_IMAGE, PNG);
   EXPECT_EQ(send(5, 0, ON, 2), ack(ERROR_OK, 0x0285, 45));
 }

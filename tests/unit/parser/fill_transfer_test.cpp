@@ -118,7 +118,7 @@ TEST_F(FillTransfer, OlderHeaderPayloadsAreClassifiedByContent) {
     SCOPED_TRACE(c.name);
     fs::remove_all("cache");
     test::TestScene fresh;
-    fresh.report_fw_version = {34, 0, 0, 0};
+    fresh.device.report_fw_version = {34, 0, 0, 0};
     StreamParser older(fresh);
     older.feed(fill_chunk(OUT_OPCODE_UPLOAD_CACHE, 9, 0, true, with_crc(c.content), false));
     ASSERT_EQ(older.replies.size(), 1u);
@@ -270,7 +270,7 @@ TEST_F(FillTransfer, SimulatedOtaFailureFiresOnceAtThirtyPercent) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    scene.fail_ota = true;
+    scene.device.fail_ota = true;
     int sent = 0;
     int index = 0;
     std::vector<int> fail_after;  // byte counts after which the event was queued
@@ -297,7 +297,7 @@ TEST_F(FillTransfer, SimulatedOtaFailureFiresOnceAtThirtyPercent) {
     }
     EXPECT_EQ(fail_after, (std::vector<int>{c.threshold, c.threshold}));
 
-    scene.fail_ota = false;
+    scene.device.fail_ota = false;
     fail_after.clear();
     index = 0;
     send(0, 60000, false);

@@ -149,7 +149,7 @@ TEST(StreamParser, AcknowledgementLayoutFollowsTheReportedFirmware) {
   };
   for (const auto& c : cases) {
     test::TestScene scene;
-    scene.report_fw_version[0] = c.fw_major;
+    scene.device.report_fw_version[0] = c.fw_major;
     StreamParser parser(scene);
     EXPECT_EQ(parser._ack(OUT_OPCODE_ZLIB, ERROR_OK, 3), c.ack);
   }

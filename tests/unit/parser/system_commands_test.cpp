@@ -52,12 +52,12 @@ TEST(EnableDevice, StateAcknowledgementAndEvent) {
               make_in_status_ack(OUT_OPCODE_ENABLE_DEVICE, ERROR_OK, c.ack_misc, 47));
     if (c.brightness_event) {
       EXPECT_EQ(std::get<EvBrightness>(parser.replies[1]).brightness, c.value);
-      EXPECT_EQ(scene.brightness, c.value);
+      EXPECT_EQ(scene.device.brightness, c.value);
     } else {
       const auto& ev = std::get<EvEnableDevice>(parser.replies[1]);
       EXPECT_EQ(std::tie(ev.device_type, ev.enable, ev.value), std::tie(c.device, c.enable, c.value));
     }
-    EXPECT_EQ(scene.enabled_devices.count(c.device) == 1, c.device_enabled_after);
+    EXPECT_EQ(scene.device.enabled_devices.count(c.device) == 1, c.device_enabled_after);
   }
 }
 
@@ -65,12 +65,12 @@ TEST(EnableDevice, DisplayAndAutoBrightnessFields) {
   test::TestScene scene;
   StreamParser parser(scene);
   parser.feed(phone::enable_device(DEV_TYPE_DISPLAY, 0, 0));
-  EXPECT_FALSE(scene.display_on);
+  EXPECT_FALSE(scene.device.display_on);
   parser.feed(phone::enable_device(DEV_TYPE_AUTO_BRIGHTNESS, 1, 90));
-  EXPECT_TRUE(scene.auto_brightness_enabled);
+  EXPECT_TRUE(scene.device.auto_brightness_enabled);
   parser.feed(phone::enable_device(DEV_TYPE_AUTO_BRIGHTNESS, 2, 80));
-  EXPECT_FALSE(scene.auto_brightness_enabled);
-  EXPECT_EQ(scene.auto_brightness_gain, 80);
+  EXPECT_FALSE(scene.device.auto_brightness_enabled);
+  EXPECT_EQ(scene.device.auto_brightness_gain, 80);
 }
 
 TEST(EnableDevice, ReplayQueuesTheEventWithoutAcknowledgement) {
@@ -172,7 +172,7 @@ TEST_F(SystemInfoFixture, CalibrationSystemStatusAndRefusedSlots) {
   EXPECT_EQ(only_packet(), make_in_status_ack(OUT_OPCODE_SYSTEM_INFO, ERROR_ACTION_FAILED, 0x0605, 47));
   EXPECT_EQ(scene._dbg.sysinfo_action, "GET_CACHE_FAIL_5");
 
-  scene.battery_level = 42;
+  scene.device.battery_level = 42;
   parser.feed(Bytes{OUT_OPCODE_SYSTEM_INFO, SYSINFO_SYS, 0});
   const Bytes status = only_packet();
   ASSERT_EQ(status.size(), 52u);

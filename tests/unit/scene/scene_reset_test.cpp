@@ -39,8 +39,8 @@ void fill(Scene& scene) {
   scene.textures.set_video(7, true);
   scene.video_slots[7] = VideoSlot{3, Bytes{0, 0, 1}, Bytes{7}, Bytes{8}, Bytes{7, 8}, 1, 2, Bytes{9}, 1000};
 
-  scene.enabled_devices = {DEV_TYPE_CAMERA};
-  scene.auto_brightness_enabled = true;
+  scene.device.enabled_devices = {DEV_TYPE_CAMERA};
+  scene.device.auto_brightness_enabled = true;
   scene.viewport_x = 10;
   scene.viewport_y = 20;
   scene.viewport_w = 100;
@@ -49,9 +49,9 @@ void fill(Scene& scene) {
   scene.virt_time = 12.5;
   scene.anim_accumulator = 0.01;
 
-  scene.brightness = 42;
-  scene.powered_on = false;
-  scene.report_fw_version = {48, 1, 0, 0};
+  scene.device.brightness = 42;
+  scene.device.powered_on = false;
+  scene.device.report_fw_version = {48, 1, 0, 0};
   scene.clipping_enabled = false;
   scene.phone_connected = true;
   scene.playback_mode = true;
@@ -82,8 +82,8 @@ TEST(SceneReset, ClearsTheSessionAndKeepsPersistentCachesAndDeviceState) {
   EXPECT_TRUE(scene.textures.video_slots().empty());
   EXPECT_TRUE(scene.video_slots.empty());
 
-  EXPECT_TRUE(scene.enabled_devices.empty());
-  EXPECT_FALSE(scene.auto_brightness_enabled);
+  EXPECT_TRUE(scene.device.enabled_devices.empty());
+  EXPECT_FALSE(scene.device.auto_brightness_enabled);
   EXPECT_EQ(scene.viewport_x, 0.0);
   EXPECT_EQ(scene.viewport_y, 0.0);
   EXPECT_EQ(scene.viewport_w, 640.0);
@@ -101,9 +101,9 @@ TEST(SceneReset, ClearsTheSessionAndKeepsPersistentCachesAndDeviceState) {
   EXPECT_EQ(scene.fonts.labels.at(2), "mine.sif2");
   EXPECT_EQ(scene.geometries.waiting, std::vector<int>{5});
 
-  EXPECT_EQ(scene.brightness, 42);
-  EXPECT_FALSE(scene.powered_on);
-  EXPECT_EQ(scene.report_fw_version, (std::array<int, 4>{48, 1, 0, 0}));
+  EXPECT_EQ(scene.device.brightness, 42);
+  EXPECT_FALSE(scene.device.powered_on);
+  EXPECT_EQ(scene.device.report_fw_version, (std::array<int, 4>{48, 1, 0, 0}));
   EXPECT_FALSE(scene.clipping_enabled);
   EXPECT_TRUE(scene.phone_connected);
   EXPECT_TRUE(scene.playback_mode);

@@ -83,7 +83,7 @@ TEST(CameraLink, PhotographCarriesTheRequestInItsMetadata) {
   EXPECT_EQ(word_at(*frame, 8 + 7), 64u | (32u << 16));       // crop position
   EXPECT_EQ(word_at(*frame, 8 + 2) & 0xFFFF, 2400u);          // exposure lines as asked
   std::lock_guard lock(sim.app.scene.lock);
-  EXPECT_TRUE(sim.app.scene.camera_preview_jpeg);
+  EXPECT_TRUE(sim.app.scene.device.camera_preview_jpeg);
 }
 
 // Frames of a stream and orientation events over `seconds`.

@@ -79,7 +79,7 @@ TEST(SensorStreams, GazeWithAFeatureVectorEverySecondPoint) {
   test::LiveServer sim;
   {
     std::lock_guard lock(sim.app.scene.lock);
-    sim.app.scene.sim_eye_blink_until = 1e12;  // shut for the whole test
+    sim.app.scene.device.sim_eye_blink_until = 1e12;  // shut for the whole test
   }
   asio::io_context io;
   test::PhoneSocket ws(io);

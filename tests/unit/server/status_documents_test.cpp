@@ -39,13 +39,13 @@ TEST(SimStateDocument, KeysAndValuesAsTheControlsSetThem) {
   {
     std::lock_guard lock(sim.app.scene.lock);
     Scene& scene = sim.app.scene;
-    scene.powered_on = false;
-    scene.display_on = false;
-    scene.brightness = 77;
-    scene.ambient_lux = 321.5;
-    scene.auto_brightness_enabled = true;
-    scene.auto_brightness_gain = 64;
-    scene.mic_gain = 2.5;
+    scene.device.powered_on = false;
+    scene.device.display_on = false;
+    scene.device.brightness = 77;
+    scene.device.ambient_lux = 321.5;
+    scene.device.auto_brightness_enabled = true;
+    scene.device.auto_brightness_gain = 64;
+    scene.device.mic_gain = 2.5;
   }
   sim.app.viewer.viewer_mode = true;
   EXPECT_EQ(sim.get("/sim_state").body,
@@ -58,8 +58,8 @@ TEST(StatusDocument, KeysInTheirOrderWithTheParserAndViewDiagnostics) {
   {
     std::lock_guard lock(sim.app.scene.lock);
     Scene& scene = sim.app.scene;
-    scene.brightness = 90;
-    scene.display_on = false;
+    scene.device.brightness = 90;
+    scene.device.display_on = false;
     ParserDiagnostics& d = scene._dbg;
     d.ops_processed = 12;
     d.last_op = 0x13;

@@ -125,7 +125,7 @@ TEST(RenderPump, RepliesOfReplayedCommandsAreDropped) {
     apply_render_item(app, batch);
     ASSERT_TRUE(app.replay.playback_parser->replies.empty()) << "after batch " << i;
   }
-  EXPECT_TRUE(app.scene.enabled_devices.contains(DEV_TYPE_CAMERA));
+  EXPECT_TRUE(app.scene.device.enabled_devices.contains(DEV_TYPE_CAMERA));
 }
 
 }  // namespace
