@@ -29,7 +29,7 @@ void Scene::reset() {
   fonts_active.clear();
   _register_stock_fonts();
 
-  video_slots.clear();
+  videos.clear();
 
   device.reset();
 

@@ -77,7 +77,7 @@ class Scene {
   std::map<std::pair<int, int>, UploadProgress> uploads;
 
   // Video streams, by texture slot.
-  std::map<int, VideoSlot> video_slots;
+  VideoStreams videos;
 
   // Simulated device state.
   DeviceState device;

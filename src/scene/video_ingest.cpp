@@ -86,23 +86,13 @@ void place_mark(std::optional<std::size_t>& mark, const std::vector<std::size_t>
   }
 }
 
-// Everything of the stream goes; the decoder's last picture stays on the texture.
-void stop_slot(Scene& scene, int slot) {
-  scene.textures.set_video(slot, false);
-  VideoSlot& video = scene.video_slots[slot];
-  std::optional<Bytes> picture = std::move(video.decoded_png);
-  video = VideoSlot{};
-  video.decoded_png = std::move(picture);
-  if (!video.decoded_png) scene.video_slots.erase(slot);
-}
-
 void ingest_steps(Scene& scene, int slot, int video_flags, ByteView payload,
                   VideoDecoderWork& work) {
   const bool start = (video_flags & VIDEO_FLAG_START) != 0;
   const bool stop = (video_flags & VIDEO_FLAG_STOP) != 0;
 
   scene.textures.set_video(slot, true);
-  VideoSlot& video = scene.video_slots[slot];
+  VideoSlot& video = scene.videos.slot(slot);
   const int64_t seq = ++video.seq;
   vlog(scene.log, "ingest slot={} chunk={} last=1 size={} vflags=0x{:02X} start={} stop={}", slot, seq,
        payload.size(), video_flags, int{start}, int{stop});
@@ -135,7 +125,9 @@ void ingest_steps(Scene& scene, int slot, int video_flags, ByteView payload,
 
   if (stop) {
     vlog(scene.log, "stop slot={}", slot);
-    stop_slot(scene, slot);
+    // The decoder's last picture stays on the texture.
+    scene.textures.set_video(slot, false);
+    scene.videos.stop(slot);
     work.stop = true;
   }
 }

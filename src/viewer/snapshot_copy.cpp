@@ -64,7 +64,7 @@ SceneCopy copy_scene(const AppState& app, bool with_panels) {
     if (texture.picture) copy.textures.digests.emplace(slot, texture.picture->digest);
   }
   copy.textures.video_slots = scene.textures.video_slots();
-  for (const auto& [slot, video] : scene.video_slots) copy.textures.video_seq.emplace(slot, video.seq);
+  for (const auto& [slot, video] : scene.videos) copy.textures.video_seq.emplace(slot, video.seq);
   copy.textures.user_textures = scene.user_textures;
 
   copy.animators.reserve(scene.animators.size());

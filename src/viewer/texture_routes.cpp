@@ -39,8 +39,8 @@ std::optional<SlotCopy> copy_slot(Scene& scene, int slot) {
   SlotCopy copy;
   copy.source.data.assign(picture->bytes.begin(), picture->bytes.end());
   copy.source.is_video = scene.textures.is_video(slot);
-  if (const auto video = scene.video_slots.find(slot); video != scene.video_slots.end() && video->second.decoded_png) {
-    copy.source.decoded_png.emplace(video->second.decoded_png->begin(), video->second.decoded_png->end());
+  if (const VideoSlot* video = scene.videos.find(slot); video && video->decoded_png) {
+    copy.source.decoded_png.emplace(video->decoded_png->begin(), video->decoded_png->end());
   }
   copy.dynamic = copy.source.is_video || scene.user_textures.count(slot) > 0;
   return copy;

@@ -27,14 +27,14 @@ TextureBody png_or_nothing(const std::optional<std::string>& png) {
 
 void store_picture(Scene& scene, int slot, const std::string& png) {
   std::lock_guard lock(scene.lock);
-  scene.video_slots[slot].decoded_png = Bytes(png.begin(), png.end());
+  scene.videos.slot(slot).decoded_png = Bytes(png.begin(), png.end());
 }
 
 std::optional<std::string> stored_picture(Scene& scene, int slot) {
   std::lock_guard lock(scene.lock);
-  const auto video = scene.video_slots.find(slot);
-  if (video == scene.video_slots.end() || !video->second.decoded_png) return std::nullopt;
-  return std::string(video->second.decoded_png->begin(), video->second.decoded_png->end());
+  const VideoSlot* video = scene.videos.find(slot);
+  if (!video || !video->decoded_png) return std::nullopt;
+  return std::string(video->decoded_png->begin(), video->decoded_png->end());
 }
 
 struct FallbackInput {
@@ -46,7 +46,10 @@ struct FallbackInput {
 FallbackInput take_fallback_input(Scene& scene, int slot, bool have_previous) {
   std::lock_guard lock(scene.lock);
   FallbackInput input;
-  VideoSlot& video = scene.video_slots[slot];
+  VideoSlot* found = scene.videos.find(slot);
+  // A stream that stopped meanwhile has nothing to decode.
+  if (!found) return input;
+  VideoSlot& video = *found;
   const int64_t now = wall_ms();
   if (have_previous && video.http_decode_last_ms && now - *video.http_decode_last_ms < VIDEO_FALLBACK_INTERVAL_MS) {
     return input;

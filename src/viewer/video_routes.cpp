@@ -24,11 +24,11 @@ http::Response serve_video_stream(AppState& app, const http::Request& request) {
   std::size_t preamble = 0;
   if (ec == std::errc() && end == text.data() + text.size()) {
     std::lock_guard lock(app.scene.lock);
-    if (const auto video = app.scene.video_slots.find(slot); video != app.scene.video_slots.end()) {
-      body.assign(video->second.stream.begin(), video->second.stream.end());
-      idr = offset_text(video->second.idr_offset);
-      boundary = offset_text(video->second.au_boundary);
-      preamble = video->second.preamble ? video->second.preamble->size() : 0;
+    if (const VideoSlot* video = app.scene.videos.find(slot)) {
+      body.assign(video->stream.begin(), video->stream.end());
+      idr = offset_text(video->idr_offset);
+      boundary = offset_text(video->au_boundary);
+      preamble = video->preamble ? video->preamble->size() : 0;
     }
   }
   http::Response response = http::Response::bytes(std::move(body), "application/octet-stream");

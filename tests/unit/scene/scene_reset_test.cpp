@@ -37,7 +37,7 @@ void fill(Scene& scene) {
   scene.fonts_active[2] = Bytes{3};
 
   scene.textures.set_video(7, true);
-  scene.video_slots[7] = VideoSlot{3, Bytes{0, 0, 1}, Bytes{7}, Bytes{8}, Bytes{7, 8}, 1, 2, Bytes{9}, 1000};
+  scene.videos.slot(7) = VideoSlot{3, Bytes{0, 0, 1}, Bytes{7}, Bytes{8}, Bytes{7, 8}, 1, 2, Bytes{9}, 1000};
 
   scene.device.enabled_devices = {DEV_TYPE_CAMERA};
   scene.device.auto_brightness_enabled = true;
@@ -80,7 +80,7 @@ TEST(SceneReset, ClearsTheSessionAndKeepsPersistentCachesAndDeviceState) {
   EXPECT_EQ(scene.fonts_active, load_stock_fonts());
 
   EXPECT_TRUE(scene.textures.video_slots().empty());
-  EXPECT_TRUE(scene.video_slots.empty());
+  EXPECT_TRUE(scene.videos.empty());
 
   EXPECT_TRUE(scene.device.enabled_devices.empty());
   EXPECT_FALSE(scene.device.auto_brightness_enabled);

@@ -86,22 +86,22 @@ TEST(VideoIngest, RecordedStreamOneUnitPerPayload) {
     EXPECT_EQ(work.restart, i == 0);
     EXPECT_EQ(work.feed, payloads[i]);
     EXPECT_FALSE(work.stop);
-    follow(keyframe_trail, scene.video_slots[2].idr_offset);
-    follow(picture_trail, scene.video_slots[2].au_boundary);
+    follow(keyframe_trail, scene.videos.slot(2).idr_offset);
+    follow(picture_trail, scene.videos.slot(2).au_boundary);
   }
 
   // Later slices of a keyframe never move the entry point off its first slice.
   EXPECT_EQ(keyframe_trail, test::FIXTURE_KEYFRAME_STARTS);
   EXPECT_EQ(picture_trail, test::FIXTURE_PICTURE_STARTS);
-  EXPECT_EQ(scene.video_slots[2].stream, stream);
+  EXPECT_EQ(scene.videos.slot(2).stream, stream);
   EXPECT_EQ(scene.textures.video_slots(), std::set<int>{2});
-  EXPECT_EQ(scene.video_slots[2].seq, static_cast<int64_t>(test::FIXTURE_NAL_COUNT));
+  EXPECT_EQ(scene.videos.slot(2).seq, static_cast<int64_t>(test::FIXTURE_NAL_COUNT));
 
   const Bytes last_sps(stream.begin() + 3541, stream.begin() + 3567);
   const Bytes last_pps(stream.begin() + 3568, stream.begin() + 3576);
-  EXPECT_EQ(scene.video_slots[2].sps, last_sps);
-  EXPECT_EQ(scene.video_slots[2].pps, last_pps);
-  EXPECT_EQ(scene.video_slots[2].preamble, join({last_sps, last_pps}));
+  EXPECT_EQ(scene.videos.slot(2).sps, last_sps);
+  EXPECT_EQ(scene.videos.slot(2).pps, last_pps);
+  EXPECT_EQ(scene.videos.slot(2).preamble, join({last_sps, last_pps}));
 
   EXPECT_EQ(scene.textures.at(2).picture.value().bytes, payloads.back());
   EXPECT_EQ(scene.textures.at(2).picture.value().digest, _short_digest(payloads.back()));
@@ -133,9 +133,9 @@ TEST(VideoIngest, ParameterSetsAndPreambleFollowTheNewest) {
   for (const Step& s : steps) {
     SCOPED_TRACE(s.name);
     ingest_video_chunk(scene, 7, s.flags, s.payload);
-    EXPECT_EQ(scene.video_slots[7].sps, s.sps);
-    EXPECT_EQ(scene.video_slots[7].pps, s.pps);
-    EXPECT_EQ(scene.video_slots[7].preamble, s.preamble);
+    EXPECT_EQ(scene.videos.slot(7).sps, s.sps);
+    EXPECT_EQ(scene.videos.slot(7).pps, s.pps);
+    EXPECT_EQ(scene.videos.slot(7).preamble, s.preamble);
   }
 }
 
@@ -165,20 +165,20 @@ TEST(VideoIngest, StartFlagAndLoopingSourceRestartTheStream) {
     ingest_video_chunk(scene, 4, 0, PPS);
     ingest_video_chunk(scene, 4, 0, IDR_FIRST);
     const std::size_t idr_at = SPS.size() + PPS.size() + 1;
-    ingest_video_chunk(scene, 4, 0, filler(c.buffered - scene.video_slots[4].stream.size()));
-    const Bytes before = scene.video_slots[4].stream;
+    ingest_video_chunk(scene, 4, 0, filler(c.buffered - scene.videos.slot(4).stream.size()));
+    const Bytes before = scene.videos.slot(4).stream;
     ASSERT_EQ(before.size(), c.buffered);
 
     const VideoDecoderWork work = ingest_video_chunk(scene, 4, c.flags, c.payload);
 
     EXPECT_EQ(work.restart, c.restart);
     EXPECT_EQ(work.feed, c.payload);
-    EXPECT_EQ(scene.video_slots[4].stream, c.restart ? c.payload : join({before, c.payload}));
-    EXPECT_EQ(scene.video_slots[4].sps, c.sps);
-    EXPECT_EQ(scene.video_slots[4].pps, c.pps);
+    EXPECT_EQ(scene.videos.slot(4).stream, c.restart ? c.payload : join({before, c.payload}));
+    EXPECT_EQ(scene.videos.slot(4).sps, c.sps);
+    EXPECT_EQ(scene.videos.slot(4).pps, c.pps);
     const auto marks = c.restart ? std::nullopt : std::optional<std::size_t>(idr_at);
-    EXPECT_EQ(scene.video_slots[4].idr_offset, marks);
-    EXPECT_EQ(scene.video_slots[4].au_boundary, marks);
+    EXPECT_EQ(scene.videos.slot(4).idr_offset, marks);
+    EXPECT_EQ(scene.videos.slot(4).au_boundary, marks);
   }
 }
 
@@ -212,13 +212,13 @@ TEST(VideoIngest, BufferKeepsTheNewestBytesAboveTheBound) {
           has_idr ? filler_with(size, c.idr_at - base, tail(IDR_FIRST, 1)) : filler(size);
       whole.insert(whole.end(), payload.begin(), payload.end());
       ingest_video_chunk(scene, 1, 0, payload);
-      ASSERT_LE(scene.video_slots[1].stream.capacity(), VIDEO_STREAM_MAX_BYTES);
+      ASSERT_LE(scene.videos.slot(1).stream.capacity(), VIDEO_STREAM_MAX_BYTES);
     }
-    const Bytes& buffer = scene.video_slots[1].stream;
+    const Bytes& buffer = scene.videos.slot(1).stream;
     EXPECT_EQ(buffer.size(), c.kept);
     EXPECT_TRUE(buffer == tail(whole, whole.size() - c.kept));
-    EXPECT_EQ(scene.video_slots[1].idr_offset, c.idr_after);
-    EXPECT_EQ(scene.video_slots[1].au_boundary, c.idr_after);
+    EXPECT_EQ(scene.videos.slot(1).idr_offset, c.idr_after);
+    EXPECT_EQ(scene.videos.slot(1).au_boundary, c.idr_after);
   }
 }
 
@@ -250,35 +250,35 @@ TEST(VideoIngest, StopEndsTheStreamButKeepsTheLastPicture) {
   ingest_video_chunk(scene, 3, START, join({SPS, PPS}));
   ingest_video_chunk(scene, 3, 0, IDR_FIRST);
   ingest_video_chunk(scene, 4, START, join({SPS, PPS, IDR_FIRST}));
-  scene.video_slots[3].decoded_png = hex("89504e47");
-  scene.video_slots[3].http_decode_last_ms = 1234;
-  EXPECT_EQ(scene.video_slots[3].seq, 2);
+  scene.videos.slot(3).decoded_png = hex("89504e47");
+  scene.videos.slot(3).http_decode_last_ms = 1234;
+  EXPECT_EQ(scene.videos.slot(3).seq, 2);
 
   ingest_video_chunk(scene, 3, START, P_LATER);  // a start does not reset the count
-  EXPECT_EQ(scene.video_slots[3].seq, 3);
+  EXPECT_EQ(scene.videos.slot(3).seq, 3);
   ingest_video_chunk(scene, 3, STOP, P_LATER);
 
   EXPECT_EQ(scene.textures.video_slots(), std::set<int>{4});
   VideoSlot picture_only;
   picture_only.decoded_png = hex("89504e47");
-  EXPECT_EQ(scene.video_slots.at(3), picture_only);
+  EXPECT_EQ(scene.videos.at(3), picture_only);
   EXPECT_EQ(scene.textures.at(3).picture.value().bytes, P_LATER);
   EXPECT_EQ(scene.textures.at(3).picture.value().digest, _short_digest(P_LATER));
 
   // The other slot streams on untouched.
-  EXPECT_EQ(scene.video_slots[4].stream, join({SPS, PPS, IDR_FIRST}));
-  EXPECT_EQ(scene.video_slots[4].seq, 1);
-  EXPECT_EQ(scene.video_slots[4].idr_offset, SPS.size() + PPS.size() + 1);
+  EXPECT_EQ(scene.videos.slot(4).stream, join({SPS, PPS, IDR_FIRST}));
+  EXPECT_EQ(scene.videos.slot(4).seq, 1);
+  EXPECT_EQ(scene.videos.slot(4).idr_offset, SPS.size() + PPS.size() + 1);
 
   // The next payload opens the slot again and counts from one.
   ingest_video_chunk(scene, 3, 0, IDR_FIRST);
   EXPECT_EQ(scene.textures.video_slots(), (std::set<int>{3, 4}));
-  EXPECT_EQ(scene.video_slots[3].seq, 1);
-  EXPECT_EQ(scene.video_slots[3].stream, IDR_FIRST);
+  EXPECT_EQ(scene.videos.slot(3).seq, 1);
+  EXPECT_EQ(scene.videos.slot(3).stream, IDR_FIRST);
 
   // A slot without a decoded picture leaves nothing behind.
   ingest_video_chunk(scene, 4, STOP, P_LATER);
-  EXPECT_FALSE(scene.video_slots.contains(4));
+  EXPECT_EQ(scene.videos.find(4), nullptr);
 }
 
 class VideoLog : public testing::Test {

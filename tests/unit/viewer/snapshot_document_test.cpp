@@ -157,7 +157,7 @@ TEST(SceneSnapshot, TextureUrlFollowsTheKindOfSlot) {
     if (c.digest) scene.textures.show(12, {.digest = "0123456789abcdef", .mime = "image/png"});
     if (c.video) {
       scene.textures.set_video(12, true);
-      scene.video_slots[12].seq = c.seq;
+      scene.videos.slot(12).seq = c.seq;
     }
     if (c.user_target >= 0) scene.set_user_texture(12, 0, c.user_target, 16, 16);
     test::add_object(scene, 6, OBJ_TYPE_RECT);  // untextured

@@ -24,7 +24,7 @@ using test::shared_clip;
 // first slice of the next: parameter sets, the newest IDR picture and picture start.
 void stream_into(Scene& scene, int slot, int pictures) {
   const auto& clip = shared_clip();
-  VideoSlot& video = scene.video_slots[slot];
+  VideoSlot& video = scene.videos.slot(slot);
   scene.textures.set_video(slot, true);
   int started = 0;
   for (const Bytes& nal : clip.nal_units) {
@@ -61,8 +61,8 @@ TEST(VideoFrames, WithoutADecoderTheNewestWholePictureIsDecodedAfresh) {
   const TextureBody body = v.frame(slot, std::nullopt);
   EXPECT_EQ(body.media_type, "image/png");
   EXPECT_LT(test::mean_abs_diff(test::png_as_rgb(body.body), clip.rgb_frames[20]), 2.0);
-  ASSERT_TRUE(scene.video_slots[slot].decoded_png.has_value());
-  EXPECT_EQ(std::string(scene.video_slots[slot].decoded_png->begin(), scene.video_slots[slot].decoded_png->end()),
+  ASSERT_TRUE(scene.videos.slot(slot).decoded_png.has_value());
+  EXPECT_EQ(std::string(scene.videos.slot(slot).decoded_png->begin(), scene.videos.slot(slot).decoded_png->end()),
             body.body);
 }
 
@@ -73,11 +73,11 @@ TEST(VideoFrames, AFreshDecodeWaitsOutItsIntervalWhenThereIsAPreviousPicture) {
   Scene& scene = v.scene;
   const int slot = 51;
   stream_into(scene, slot, 21);
-  scene.video_slots[slot].http_decode_last_ms = now_ms() - VIDEO_FALLBACK_INTERVAL_MS / 2;
+  scene.videos.slot(slot).http_decode_last_ms = now_ms() - VIDEO_FALLBACK_INTERVAL_MS / 2;
   EXPECT_EQ(v.frame(slot, std::string("previous")).body, "previous");
   // Without a previous picture the interval does not hold it back.
   EXPECT_LT(test::mean_abs_diff(test::png_as_rgb(v.frame(slot, std::nullopt).body), clip.rgb_frames[20]), 2.0);
-  scene.video_slots[slot].http_decode_last_ms = now_ms() - 2 * VIDEO_FALLBACK_INTERVAL_MS;
+  scene.videos.slot(slot).http_decode_last_ms = now_ms() - 2 * VIDEO_FALLBACK_INTERVAL_MS;
   EXPECT_NE(v.frame(slot, std::string("previous")).body, "previous");
 }
 
@@ -116,7 +116,7 @@ TEST(VideoFrames, ASingleBegunPictureShowsNothingOrThePreviousOne) {
   const int slot = 52;
   stream_into(scene, slot, 0);  // only the first picture's slices, not known to be whole
   EXPECT_EQ(v.frame(slot, std::nullopt).body, "");
-  scene.video_slots[slot].http_decode_last_ms.reset();
+  scene.videos.slot(slot).http_decode_last_ms.reset();
   EXPECT_EQ(v.frame(slot, std::string("previous")).body, "previous");
 }
 
@@ -131,8 +131,8 @@ TEST(VideoFrames, TheSlotDecodersNewestPictureComesFirstAndIsKept) {
   v.decoders.wait_idle();
   const TextureBody body = v.frame(slot, std::string("previous"));
   EXPECT_LT(test::mean_abs_diff(test::png_as_rgb(body.body), clip.rgb_frames.back()), 2.0);
-  ASSERT_TRUE(scene.video_slots[slot].decoded_png.has_value());
-  EXPECT_EQ(scene.video_slots[slot].decoded_png->size(), body.body.size());
+  ASSERT_TRUE(scene.videos.slot(slot).decoded_png.has_value());
+  EXPECT_EQ(scene.videos.slot(slot).decoded_png->size(), body.body.size());
   v.decoders.stop(slot);
   v.decoders.wait_idle();
 }
