@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <climits>
 #include <charconv>
 #include <chrono>
 #include <exception>
@@ -104,6 +105,8 @@ std::optional<Bytes> from_hex(std::string_view text) {
   if (high >= 0) return std::nullopt;
   return out;
 }
+
+int saturating_add(int a, int b) { return static_cast<int>(std::min<int64_t>(int64_t{a} + b, INT_MAX)); }
 
 std::optional<int64_t> whole_number_text(const std::string& text) {
   size_t at = 0;

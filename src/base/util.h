@@ -39,6 +39,9 @@ std::string to_hex(ByteView bytes);
 // Either case, whitespace ignored; nullopt on an odd digit count or a non-hex character.
 std::optional<Bytes> from_hex(std::string_view text);
 
+// A count fed from outside: it stops at INT_MAX instead of wrapping.
+int saturating_add(int a, int b);
+
 // An integer written as text ("12", " -3", "+7") that uses every character after the
 // leading blanks; none otherwise, also when it does not fit.
 std::optional<int64_t> whole_number_text(const std::string& text);

@@ -20,7 +20,7 @@ namespace {
 // Geometry is never inferred.
 int infer_type(const Scene& scene, int slot) {
   for (int typ : {CACHE_TYPE_FONT, CACHE_TYPE_IMAGE, CACHE_TYPE_CALIB_BLOB}) {
-    if (scene._cache_meta.find({typ, slot})) return typ;
+    if (scene.cache_index.crcs.find({typ, slot})) return typ;
   }
   return scene.sounds.slots.contains(slot) ? CACHE_TYPE_SOUND : 0;
 }
@@ -32,7 +32,7 @@ void log_no_data(DebugLog& log, std::string_view kind, int cache_slot) {
 bool activate_image(Scene& scene, int slot, int target) {
   if (const Bytes* image = scene.images.find(slot)) {
     scene.textures.bind(target, *image);
-    if (slot == CACHE_NON_PERSISTENT_SLOT) move_np_image_progress(scene, target);
+    if (slot == CACHE_NON_PERSISTENT_SLOT) scene.uploads.move_np_image(target);
     return true;
   }
   if (slot == CACHE_NON_PERSISTENT_SLOT) {
@@ -49,7 +49,7 @@ bool activate_font(Scene& scene, int slot, int target) {
     log_no_data(scene.log, "FONT", slot);
     return false;
   }
-  scene.fonts_active[target] = *font;
+  scene.fonts.active[target] = *font;
   return true;
 }
 
@@ -83,7 +83,7 @@ bool activate_sound(Scene& scene, int slot, int target) {
 }
 
 bool activate(Scene& scene, int typ, int slot, int target) {
-  scene.cache_to_target[slot].push_back(target);
+  scene.cache_index.activations[slot].push_back(target);
   switch (typ) {
     case CACHE_TYPE_IMAGE: return activate_image(scene, slot, target);
     case CACHE_TYPE_FONT: return activate_font(scene, slot, target);
@@ -98,8 +98,7 @@ void deactivate(Scene& scene, int typ, int target) {
   switch (typ) {
     case CACHE_TYPE_IMAGE:
     case CACHE_TYPE_FONT:
-      scene.uploads.erase({typ, target});
-      scene.uploads.erase({0, target});
+      scene.uploads.forget(target, {typ, 0});
       break;
     case CACHE_TYPE_GEOMETRY:
       if (const auto obj = scene.tree.objects.find(static_cast<uint16_t>(target)); obj != scene.tree.objects.end()) {
@@ -124,19 +123,6 @@ void bind_geometry(DrawObject& obj, const Geometry& geometry) {
     obj.mesh_face_normals = compute_mesh_face_normals(geometry.vertices, *geometry.indices);
   } else {
     obj.mesh_face_normals.reset();
-  }
-}
-
-void move_np_image_progress(Scene& scene, int texture_slot) {
-  for (int typ : {CACHE_TYPE_IMAGE, 0}) {
-    const auto it = scene.uploads.find({typ, CACHE_NON_PERSISTENT_SLOT});
-    if (it == scene.uploads.end()) continue;
-    UploadProgress record = it->second;
-    scene.uploads.erase(it);
-    record.typ = CACHE_TYPE_IMAGE;
-    record.slot = texture_slot;
-    scene.uploads[{CACHE_TYPE_IMAGE, texture_slot}] = record;
-    return;
   }
 }
 

@@ -9,7 +9,6 @@
 namespace ostrelws {
 
 class StreamParser;
-class Scene;
 struct DrawObject;
 struct Geometry;
 
@@ -17,7 +16,5 @@ void handle_cache_active(StreamParser& parser, ByteView command, bool send_ack);
 
 // Shared with the upload handler, which completes bindings of the non-persistent slot.
 void bind_geometry(DrawObject& obj, const Geometry& geometry);
-// The progress record of the non-persistent image moves to the texture slot it now shows.
-void move_np_image_progress(Scene& scene, int texture_slot);
 
 }  // namespace ostrelws

@@ -1,7 +1,6 @@
 #include "parser/fill_transfer.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -48,9 +47,6 @@ constexpr std::string_view FONT_LABEL_SUFFIX = ".sif2";
 
 bool is_ota(int op) { return op == OUT_OPCODE_UPLOAD_OTA || op == OUT_OPCODE_UPLOAD_OTA_V2; }
 
-// Counters fed by the phone never wrap.
-int saturating_add(int a, int b) { return static_cast<int>(std::min<int64_t>(int64_t{a} + b, INT_MAX)); }
-
 // The drain writes cache files only where it also logs: live, outside replay playback.
 // Replays drain without acknowledgements, so that flag tells them apart.
 bool persisting(const Scene& scene, bool send_ack) { return send_ack && !scene.playback_mode && !scene.is_seeking; }
@@ -69,32 +65,6 @@ void count_ota_bytes(StreamParser& parser, const FillChunk& chunk) {
     parser._ota_fail_sent = true;
     parser.replies.emplace_back(EvOtaFail{});
   }
-}
-
-void track_upload_progress(Scene& scene, int typ, int slot, const FillChunk& chunk, double now) {
-  auto it = scene.uploads.find({typ, slot});
-  if ((chunk.idx_field & CHUNK_INDEX_MASK) == 0 || it == scene.uploads.end() || it->second.is_done) {
-    const UploadProgress fresh{.typ = typ, .slot = slot, .started_at = now, .updated_at = now};
-    it = scene.uploads.insert_or_assign({typ, slot}, fresh).first;
-  }
-  UploadProgress& record = it->second;
-  record.bytes_received = saturating_add(record.bytes_received, chunk.filled);
-  record.updated_at = now;
-  if (chunk.idx_field & LAST_CHUNK) record.is_done = true;
-}
-
-// The record of a finished upload, found under its type or still under "type unknown".
-void finish_upload_progress(Scene& scene, int typ, int slot, std::size_t total, double now) {
-  auto it = scene.uploads.find({typ, slot});
-  if (it == scene.uploads.end()) it = scene.uploads.find({0, slot});
-  if (it == scene.uploads.end()) return;
-  UploadProgress record = it->second;
-  scene.uploads.erase(it);
-  record.typ = typ;
-  record.total_bytes = static_cast<int>(total);
-  record.is_done = true;
-  record.updated_at = now;
-  scene.uploads[{typ, slot}] = record;
 }
 
 // Older headers carry no cache type; fonts and images announce themselves.
@@ -133,7 +103,7 @@ void complete_pending_activations(Scene& scene, int typ, const Bytes& payload) {
   if (typ == CACHE_TYPE_IMAGE) {
     if (const auto texture_slot = scene.images.take_waiting()) {
       scene.textures.bind(*texture_slot, payload);
-      move_np_image_progress(scene, *texture_slot);
+      scene.uploads.move_np_image(*texture_slot);
     }
   }
   if (typ == CACHE_TYPE_GEOMETRY) {
@@ -150,7 +120,7 @@ void store(Scene& scene, int op, int slot, int typ, const Bytes& payload, bool p
   const uint32_t crc = _extract_crc(payload);
   const ByteView content = ByteView(payload).first(payload.size() - CRC_BYTES);
   if (op == OUT_OPCODE_UPLOAD_CACHE && typ == 0) typ = classify(content);
-  if (typ != 0) scene._cache_meta.insert_or_assign({typ, slot}, crc);
+  if (typ != 0) scene.cache_index.crcs.insert_or_assign({typ, slot}, crc);
 
   const bool np = slot == CACHE_NON_PERSISTENT_SLOT;
   switch (typ) {
@@ -171,7 +141,7 @@ void store(Scene& scene, int op, int slot, int typ, const Bytes& payload, bool p
   }
 
   if (op == OUT_OPCODE_UPLOAD_CACHE && !np && persist) save_cache(scene, slot, typ);
-  finish_upload_progress(scene, typ, slot, payload.size(), now);
+  scene.uploads.finish(typ, slot, payload.size(), now);
   if (np) complete_pending_activations(scene, typ, payload);
   if (auto label = font_label(payload)) scene.fonts.labels[slot] = std::move(*label);
 }
@@ -188,7 +158,10 @@ void handle_fill_transfer(StreamParser& parser, ByteView command, bool send_ack)
   const int typ = (flags >> 8) & 0xFF;
 
   if (is_ota(op)) count_ota_bytes(parser, *chunk);
-  if (op == OUT_OPCODE_UPLOAD_CACHE) track_upload_progress(scene, typ, slot, *chunk, parser.clock().wall_s());
+  if (op == OUT_OPCODE_UPLOAD_CACHE) {
+    scene.uploads.chunk(typ, slot, chunk->filled, (chunk->idx_field & CHUNK_INDEX_MASK) == 0,
+                        (chunk->idx_field & LAST_CHUNK) != 0, parser.clock().wall_s());
+  }
   const auto payload = parser.fill.push(op, flags, chunk->idx_field, command.subspan(chunk->header_len));
   if (!payload) return;
 

@@ -36,40 +36,26 @@ void clear_cache(Scene& scene, int slot) {
     scene.log("CMD SYSTEM_INFO CACHEINFO: CLEAR ALL_SLOTS");
     scene.images.slots.clear();
     scene.fonts.clear();
-    scene._cache_meta.clear();
+    scene.cache_index.clear();
     scene.textures.drop_pictures();
-    scene.fonts_active.clear();
     scene.uploads.clear();
-    scene.cache_to_target.clear();
     remove_cache_files();
     return;
   }
   scene.images.slots.erase(slot);
   scene.fonts.erase(slot);
-  for (int type : {CACHE_TYPE_IMAGE, CACHE_TYPE_FONT, CACHE_TYPE_CALIB_BLOB}) scene._cache_meta.erase({type, slot});
-  scene.cache_to_target.erase(slot);
-  for (int type : {CACHE_TYPE_IMAGE, CACHE_TYPE_FONT, 0}) scene.uploads.erase({type, slot});
+  scene.cache_index.forget(slot);
+  scene.uploads.forget(slot, {CACHE_TYPE_IMAGE, CACHE_TYPE_FONT, 0});
   remove_cache_files(slot);
 }
 
 }  // namespace
 
-std::vector<CacheItem> cached_resource_items(const Scene& scene) {
-  std::vector<CacheItem> items;
-  for (const auto& [key, crc] : scene._cache_meta) {
-    const auto [type, slot] = key;
-    if (slot == CACHE_NON_PERSISTENT_SLOT) continue;
-    if (type == CACHE_TYPE_CALIB_BLOB && slot == CACHE_SLOT_FACTORY_CALIB) continue;
-    items.push_back({slot, type, crc});
-  }
-  return items;
-}
-
 std::vector<CacheItem> cache_list(Scene& scene) {
-  scene._cache_meta.insert_or_assign({CACHE_TYPE_CALIB_BLOB, CACHE_SLOT_FACTORY_CALIB}, FACTORY_CALIB_CRC);
+  scene.cache_index.crcs.insert_or_assign({CACHE_TYPE_CALIB_BLOB, CACHE_SLOT_FACTORY_CALIB}, FACTORY_CALIB_CRC);
   std::vector<CacheItem> items{{CACHE_SLOT_FACTORY_CALIB, CACHE_TYPE_CALIB_BLOB, FACTORY_CALIB_CRC}};
   for (const auto& [slot, bytes] : load_stock_fonts()) items.push_back({slot, CACHE_TYPE_FONT, crc_of(bytes)});
-  const auto cached = cached_resource_items(scene);
+  const auto cached = scene.cache_index.listed();
   items.insert(items.end(), cached.begin(), cached.end());
   return items;
 }
@@ -106,7 +92,7 @@ void handle_system_info(StreamParser& parser, ByteView command, bool send_ack) {
   } else if (request == SYSINFO_GET_CACHE && misc == CACHE_SLOT_FACTORY_CALIB) {
     action = "GET_CACHE_CALIB";
     reply = "DOWNLOAD_BLOB_CALIB";
-    scene._cache_meta.insert_or_assign({CACHE_TYPE_CALIB_BLOB, CACHE_SLOT_FACTORY_CALIB}, FACTORY_CALIB_CRC);
+    scene.cache_index.crcs.insert_or_assign({CACHE_TYPE_CALIB_BLOB, CACHE_SLOT_FACTORY_CALIB}, FACTORY_CALIB_CRC);
     if (parser.log.switches.LOG_CMDS) {
       parser.log(
           fmt::format("CMD SYSTEM_INFO GET_CACHE slot={} (Sending Factory Calibration)", CACHE_SLOT_FACTORY_CALIB));

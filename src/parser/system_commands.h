@@ -10,9 +10,6 @@ namespace ostrelws {
 class StreamParser;
 class Scene;
 
-// Uploaded resources in upload order, without the calibration blob and the non-persistent slot.
-std::vector<CacheItem> cached_resource_items(const Scene& scene);
-
 // What the glasses hold, as CACHE_STATUS lists it: the calibration blob, the stock fonts,
 // then every cached resource in upload order (the non-persistent slot excluded).
 std::vector<CacheItem> cache_list(Scene& scene);

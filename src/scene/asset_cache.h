@@ -46,11 +46,20 @@ struct NonPersistentSlotCache : SlotCache<T> {
   }
 };
 
-// Fonts, with the label each upload gave its font (shown beside the font bound to the
-// slot of the same number). A label is erased and cleared with its slot's font.
+// Fonts: the uploads by cache slot with the label each upload gave its font, and the font
+// bound to each font slot, the stock fonts at first. A label goes with its slot's upload
+// and is shown beside the font bound to the slot of the same number. A binding outlives
+// the upload it was made from; only a clear of every slot takes the bindings, the stock
+// fonts' too, until they are bound again.
 struct FontCache : SlotCache<Bytes> {
   std::map<int, std::string> labels{};
+  std::map<int, Bytes> active{};
 
+  // The font bound to `font_slot`, or null.
+  const Bytes* bound(int font_slot) const {
+    const auto it = active.find(font_slot);
+    return it == active.end() ? nullptr : &it->second;
+  }
   void erase(int slot) {
     slots.erase(slot);
     labels.erase(slot);
@@ -58,6 +67,15 @@ struct FontCache : SlotCache<Bytes> {
   void clear() {
     slots.clear();
     labels.clear();
+    active.clear();
+  }
+  // Only the stock fonts bound, each labelled "stock"; the uploads stay.
+  void bind_stock(const std::map<int, Bytes>& stock) {
+    active.clear();
+    for (const auto& [slot, font] : stock) {
+      active[slot] = font;
+      labels[slot] = "stock";
+    }
   }
 };
 

@@ -77,7 +77,7 @@ void save_font(const Scene& scene, int slot) {
   write_atomic(cache_file(FONT_PREFIX, slot, DATA_SUFFIX), it->second);
   // A side file left from an earlier font must not vouch for this one.
   const fs::path crc_path = cache_file(FONT_PREFIX, slot, CRC_SUFFIX);
-  if (const uint32_t* crc = scene._cache_meta.find({CACHE_TYPE_FONT, slot})) {
+  if (const uint32_t* crc = scene.cache_index.crcs.find({CACHE_TYPE_FONT, slot})) {
     Bytes le;
     put_le(le, *crc, 4);
     write_atomic(crc_path, le);
@@ -210,13 +210,13 @@ void load_cache(Scene& scene) {
     }
     const bool persistent = file.slot != CACHE_NON_PERSISTENT_SLOT;
     if (file.typ == CACHE_TYPE_IMAGE) {
-      if (persistent) scene._cache_meta.insert_or_assign({CACHE_TYPE_IMAGE, file.slot}, _extract_crc(data));
+      if (persistent) scene.cache_index.crcs.insert_or_assign({CACHE_TYPE_IMAGE, file.slot}, _extract_crc(data));
       scene.images.slots[file.slot] = std::move(data);
       ++loaded_images;
     } else {
       if (persistent) {
         const auto crc = read_font_crc(scene.log, file.slot);
-        if (crc) scene._cache_meta.insert_or_assign({CACHE_TYPE_FONT, file.slot}, *crc);
+        if (crc) scene.cache_index.crcs.insert_or_assign({CACHE_TYPE_FONT, file.slot}, *crc);
       }
       scene.fonts.slots[file.slot] = std::move(data);
       ++loaded_fonts;

@@ -8,12 +8,7 @@ namespace ostrelws {
 
 Scene::Scene(DebugLog& log) : log(log) { _register_stock_fonts(); }
 
-void Scene::_register_stock_fonts() {
-  for (const auto& [slot, data] : load_stock_fonts()) {
-    fonts_active[slot] = data;
-    fonts.labels[slot] = "stock";
-  }
-}
+void Scene::_register_stock_fonts() { fonts.bind_stock(load_stock_fonts()); }
 
 void Scene::reset() {
   tree.reset();
@@ -21,12 +16,11 @@ void Scene::reset() {
   user_textures.clear();
   animators.clear();
   uploads.clear();
-  cache_to_target.clear();
+  cache_index.activations.clear();
   images.waiting.clear();
 
   images.np.reset();
   textures.clear();
-  fonts_active.clear();
   _register_stock_fonts();
 
   videos.clear();

@@ -36,6 +36,7 @@
 #include "scene/video_slot.h"
 #include "scene/animator.h"
 #include "scene/asset_cache.h"
+#include "scene/cache_index.h"
 #include "scene/device_state.h"
 #include "scene/draw_object.h"
 #include "scene/draw_tree.h"
@@ -43,6 +44,7 @@
 #include "scene/records.h"
 #include "scene/replay_timeline.h"
 #include "scene/texture_slot.h"
+#include "scene/upload_log.h"
 
 namespace ostrelws {
 
@@ -68,13 +70,11 @@ class Scene {
   // Caches and assets.
   NonPersistentSlotCache<Bytes> images;  // as uploaded, CRC trailer included
   NonPersistentSlotCache<Geometry> geometries;
-  FontCache fonts;  // SIF2 without the trailer
+  FontCache fonts;  // SIF2 without the trailer, and the font bound to each font slot
   SlotCache<Bytes> sounds;
-  OrderedMap<std::pair<int, int>, uint32_t> _cache_meta;  // (type, slot) -> the upload's CRC
+  CacheIndex cache_index;
   TextureSlots textures;
-  std::map<int, Bytes> fonts_active;  // the font bound to each font slot; the stock fonts at first
-  std::map<int, std::vector<int>> cache_to_target;
-  std::map<std::pair<int, int>, UploadProgress> uploads;
+  UploadLog uploads;
 
   // Video streams, by texture slot.
   VideoStreams videos;

@@ -34,9 +34,9 @@ constexpr double BACKPRESSURE_LOG_MS = 5.0;
 
 // The greeting's cache list: the calibration blob first, then what the phone uploaded.
 std::vector<CacheItem> connect_cache_items(const Scene& scene) {
-  const uint32_t* calib = scene._cache_meta.find({CACHE_TYPE_CALIB_BLOB, CACHE_SLOT_FACTORY_CALIB});
+  const uint32_t* calib = scene.cache_index.crcs.find({CACHE_TYPE_CALIB_BLOB, CACHE_SLOT_FACTORY_CALIB});
   std::vector<CacheItem> items{{CACHE_SLOT_FACTORY_CALIB, CACHE_TYPE_CALIB_BLOB, calib ? *calib : FACTORY_CALIB_CRC}};
-  const auto cached = cached_resource_items(scene);
+  const auto cached = scene.cache_index.listed();
   items.insert(items.end(), cached.begin(), cached.end());
   return items;
 }

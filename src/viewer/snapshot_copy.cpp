@@ -26,10 +26,10 @@ PanelCopy copy_panels(const Scene& scene, const std::set<int>& texture_slots, co
   }
   for (const auto& [slot, bytes] : scene.fonts.slots) panels.cached_fonts.emplace_back(slot, bytes.size());
   for (int slot : font_slots) {
-    if (auto it = scene.fonts_active.find(slot); it != scene.fonts_active.end()) {
+    if (const Bytes* font = scene.fonts.bound(slot)) {
       auto label = scene.fonts.labels.find(slot);
       panels.active_fonts.push_back(
-          {slot, it->second.size(), label != scene.fonts.labels.end() ? label->second : std::string()});
+          {slot, font->size(), label != scene.fonts.labels.end() ? label->second : std::string()});
     }
   }
   for (const auto& [key, upload] : scene.uploads) panels.uploads.push_back(upload);

@@ -15,7 +15,7 @@
 #include "scene/animator.h"
 #include "scene/draw_object.h"
 #include "scene/projection_math.h"
-#include "scene/records.h"
+#include "scene/upload_log.h"
 #include "viewer/snapshot_status.h"
 #include "viewer/snapshot_texture.h"
 

@@ -95,11 +95,9 @@ FontCopy copy_font(Scene& scene, int slot) {
   FontCopy copy;
   {
     std::lock_guard lock(scene.lock);
-    const Bytes* found = nullptr;
-    if (const auto f = scene.fonts_active.find(slot); f != scene.fonts_active.end()) {
-      found = &f->second;
-    } else if (const TexturePicture* picture = scene.textures.picture(slot)) {
-      found = &picture->bytes;
+    const Bytes* found = scene.fonts.bound(slot);
+    if (found == nullptr) {
+      if (const TexturePicture* picture = scene.textures.picture(slot)) found = &picture->bytes;
     }
     if (found != nullptr) copy.bytes.assign(found->begin(), found->end());
   }

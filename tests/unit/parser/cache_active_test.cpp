@@ -105,10 +105,10 @@ TEST_F(CacheActive, EmptySlotsAnswerByType) {
     EXPECT_EQ(send(5, c.typ, ON, 2), c.reply);
   }
   EXPECT_TRUE(scene.textures.empty());
-  EXPECT_FALSE(scene.fonts_active.contains(2));
+  EXPECT_FALSE(scene.fonts.active.contains(2));
   EXPECT_FALSE(scene.sounds.slots.contains(2));
   // Every activation is remembered, also the refused ones.
-  EXPECT_EQ(scene.cache_to_target.at(5), (std::vector<int>{2, 2, 2, 2, 2, 2}));
+  EXPECT_EQ(scene.cache_index.activations.at(5), (std::vector<int>{2, 2, 2, 2, 2, 2}));
 }
 
 TEST_F(CacheActive, NonPersistentImageBoundBeforeAndAfterItsData) {
@@ -119,10 +119,10 @@ TEST_F(CacheActive, NonPersistentImageBoundBeforeAndAfterItsData) {
   upload(CACHE_NON_PERSISTENT_SLOT, CACHE_TYPE_IMAGE, PNG);
   EXPECT_EQ(scene.textures.at(4).picture.value().bytes, PNG);
   EXPECT_EQ(scene.images.waiting, std::vector<int>{4});  // waits for the next upload
-  const UploadProgress& moved = scene.uploads.at({CACHE_TYPE_IMAGE, 4});
+  const UploadProgress& moved = scene.uploads.at(CACHE_TYPE_IMAGE, 4);
   EXPECT_EQ(moved.slot, 4);
   EXPECT_TRUE(moved.is_done);
-  EXPECT_FALSE(scene.uploads.contains({CACHE_TYPE_IMAGE, CACHE_NON_PERSISTENT_SLOT}));
+  EXPECT_EQ(scene.uploads.find(CACHE_TYPE_IMAGE, CACHE_NON_PERSISTENT_SLOT), nullptr);
   EXPECT_FALSE(std::filesystem::exists("cache"));
 
   upload(CACHE_NON_PERSISTENT_SLOT, CACHE_TYPE_IMAGE, JPEG);
@@ -139,18 +139,18 @@ TEST_F(CacheActive, DeactivationKeepsTextureAndFontBindings) {
   upload(6, CACHE_TYPE_FONT, Bytes{'S', 'I', 'F', '2', 1, 2, 3, 4, 9, 9, 9, 9});
   send(5, CACHE_TYPE_IMAGE, ON, 2);
   send(6, CACHE_TYPE_FONT, ON, 3);
-  scene.uploads[{CACHE_TYPE_IMAGE, 2}] = UploadProgress{.typ = CACHE_TYPE_IMAGE, .slot = 2};
-  scene.uploads[{0, 2}] = UploadProgress{.slot = 2};
-  scene.uploads[{CACHE_TYPE_FONT, 3}] = UploadProgress{.typ = CACHE_TYPE_FONT, .slot = 3};
+  scene.uploads.put({.typ = CACHE_TYPE_IMAGE, .slot = 2});
+  scene.uploads.put({.slot = 2});
+  scene.uploads.put({.typ = CACHE_TYPE_FONT, .slot = 3});
 
   EXPECT_EQ(send(5, CACHE_TYPE_IMAGE, OFF, 2), ack(ERROR_OK, 0x03000205));
   EXPECT_EQ(send(6, 0, OFF, 3), ack(ERROR_OK, 0x04000306));
   EXPECT_EQ(scene.textures.at(2).picture.value().bytes, PNG);
-  EXPECT_EQ(scene.fonts_active.at(3), (Bytes{'S', 'I', 'F', '2', 1, 2, 3, 4}));
-  EXPECT_FALSE(scene.uploads.contains({CACHE_TYPE_IMAGE, 2}));
-  EXPECT_FALSE(scene.uploads.contains({0, 2}));
-  EXPECT_FALSE(scene.uploads.contains({CACHE_TYPE_FONT, 3}));
-  EXPECT_EQ(scene.cache_to_target.at(5), std::vector<int>{2});
+  EXPECT_EQ(scene.fonts.active.at(3), (Bytes{'S', 'I', 'F', '2', 1, 2, 3, 4}));
+  EXPECT_EQ(scene.uploads.find(CACHE_TYPE_IMAGE, 2), nullptr);
+  EXPECT_EQ(scene.uploads.find(0, 2), nullptr);
+  EXPECT_EQ(scene.uploads.find(CACHE_TYPE_FONT, 3), nullptr);
+  EXPECT_EQ(scene.cache_index.activations.at(5), std::vector<int>{2});
 }
 
 TEST_F(CacheActive, GeometryGoesOntoTheMeshAndComesOffAgain) {
@@ -207,7 +207,7 @@ TEST_F(CacheActive, FontWinsOverImage) {
   upload(9, CACHE_TYPE_IMAGE, PNG);
   upload(9, CACHE_TYPE_FONT, Bytes{'S', 'I', 'F', '2', 5, 0, 0, 0, 0});
   EXPECT_EQ(send(9, 0, ON, 3), ack(ERROR_OK, 0x04000389));
-  EXPECT_EQ(scene.fonts_active.at(3), (Bytes{'S', 'I', 'F', '2', 5}));
+  EXPECT_EQ(scene.fonts.active.at(3), (Bytes{'S', 'I', 'F', '2', 5}));
   EXPECT_FALSE(scene.textures.picture(3));
 }
 

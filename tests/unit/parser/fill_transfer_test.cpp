@@ -84,7 +84,7 @@ TEST_F(FillTransfer, ThreeChunkImageIsJoinedStoredWrittenAndAcknowledgedOnce) {
   parser.feed(fill_chunk(OUT_OPCODE_UPLOAD_CACHE, 0x0305, 0, false, part(0, third), true));
   parser.feed(fill_chunk(OUT_OPCODE_UPLOAD_CACHE, 0x0305, 1, false, part(third, 2 * third), true));
   EXPECT_TRUE(parser.replies.empty());
-  const UploadProgress& partial = scene.uploads.at({CACHE_TYPE_IMAGE, 5});
+  const UploadProgress& partial = scene.uploads.at(CACHE_TYPE_IMAGE, 5);
   EXPECT_EQ(partial.bytes_received, static_cast<int>(2 * third));
   EXPECT_FALSE(partial.is_done);
   EXPECT_FALSE(partial.total_bytes);
@@ -92,9 +92,9 @@ TEST_F(FillTransfer, ThreeChunkImageIsJoinedStoredWrittenAndAcknowledgedOnce) {
   parser.feed(fill_chunk(OUT_OPCODE_UPLOAD_CACHE, 0x0305, 2, true, part(2 * third, payload.size()), true));
   EXPECT_EQ(packets(), std::vector<Bytes>{ack(OUT_OPCODE_UPLOAD_CACHE, ERROR_OK, 0x0305)});
   EXPECT_EQ(scene.images.slots.at(5), payload);
-  EXPECT_EQ(*scene._cache_meta.find({CACHE_TYPE_IMAGE, 5}), CRC_VALUE);
+  EXPECT_EQ(*scene.cache_index.crcs.find({CACHE_TYPE_IMAGE, 5}), CRC_VALUE);
   EXPECT_EQ(file_bytes("cache/image_5.bin"), payload);
-  const UploadProgress& done = scene.uploads.at({CACHE_TYPE_IMAGE, 5});
+  const UploadProgress& done = scene.uploads.at(CACHE_TYPE_IMAGE, 5);
   EXPECT_TRUE(done.is_done);
   EXPECT_EQ(done.bytes_received, static_cast<int>(payload.size()));
   EXPECT_EQ(done.total_bytes, static_cast<int>(payload.size()));
@@ -132,14 +132,14 @@ TEST_F(FillTransfer, OlderHeaderPayloadsAreClassifiedByContent) {
     if (c.typ == CACHE_TYPE_IMAGE) {
       EXPECT_EQ(fresh.images.slots.at(9), with_crc(c.content));
     }
-    EXPECT_EQ(fresh._cache_meta.size(), c.typ == 0 ? 0u : 1u);
+    EXPECT_EQ(fresh.cache_index.crcs.size(), c.typ == 0 ? 0u : 1u);
     if (c.typ != 0) {
-      EXPECT_EQ(*fresh._cache_meta.find({c.typ, 9}), CRC_VALUE);
+      EXPECT_EQ(*fresh.cache_index.crcs.find({c.typ, 9}), CRC_VALUE);
     }
     // The record started as "type unknown" and now sits under what the payload turned out to be.
     EXPECT_EQ(fresh.uploads.size(), 1u);
-    EXPECT_TRUE(fresh.uploads.at({c.typ, 9}).is_done);
-    EXPECT_EQ(fresh.uploads.at({c.typ, 9}).typ, c.typ);
+    EXPECT_TRUE(fresh.uploads.at(c.typ, 9).is_done);
+    EXPECT_EQ(fresh.uploads.at(c.typ, 9).typ, c.typ);
   }
 }
 
@@ -167,7 +167,7 @@ TEST_F(FillTransfer, EachTypeGoesToItsStore) {
   EXPECT_EQ(scene.images.np, with_crc(PNG));
   EXPECT_FALSE(scene.images.slots.contains(CACHE_NON_PERSISTENT_SLOT));
   std::vector<std::pair<int, int>> keys;
-  for (const auto& [key, crc] : scene._cache_meta) keys.push_back(key);
+  for (const auto& [key, crc] : scene.cache_index.crcs) keys.push_back(key);
   EXPECT_EQ(keys, (std::vector<std::pair<int, int>>{{CACHE_TYPE_GEOMETRY, 3},
                                                     {CACHE_TYPE_SOUND, 2},
                                                     {CACHE_TYPE_CALIB_BLOB, 40},
@@ -205,7 +205,7 @@ TEST_F(FillTransfer, PayloadsShorterThanACrcAreRefused) {
     EXPECT_EQ(packets(), c.replies);
   }
   EXPECT_TRUE(scene.images.slots.empty());
-  EXPECT_EQ(scene._cache_meta.size(), 1u);  // only the calibration entry the list adds
+  EXPECT_EQ(scene.cache_index.crcs.size(), 1u);  // only the calibration entry the list adds
   EXPECT_EQ(cache_files(), std::vector<std::string>{});
 }
 
@@ -237,7 +237,7 @@ TEST_F(FillTransfer, RestartedTransferKeepsOnlyTheNewPayload) {
   upload(OUT_OPCODE_UPLOAD_CACHE, 0x0305, with_crc(PNG), 2);
   EXPECT_EQ(packets(), std::vector<Bytes>{ack(OUT_OPCODE_UPLOAD_CACHE, ERROR_OK, 0x0305)});
   EXPECT_EQ(scene.images.slots.at(5), with_crc(PNG));
-  EXPECT_EQ(scene.uploads.at({CACHE_TYPE_IMAGE, 5}).bytes_received, static_cast<int>(with_crc(PNG).size()));
+  EXPECT_EQ(scene.uploads.at(CACHE_TYPE_IMAGE, 5).bytes_received, static_cast<int>(with_crc(PNG).size()));
 }
 
 TEST_F(FillTransfer, HandshakeIsAcknowledgedThenAnsweredWithTheCacheList) {
@@ -324,7 +324,7 @@ TEST_F(FillTransfer, FailedWriteIsAnsweredActionFailedAndKeepsTheMemoryCopy) {
   upload(OUT_OPCODE_UPLOAD_CACHE, 0x0305, with_crc(PNG));
   EXPECT_EQ(packets(), std::vector<Bytes>{ack(OUT_OPCODE_UPLOAD_CACHE, ERROR_ACTION_FAILED, 0x0305)});
   EXPECT_EQ(scene.images.slots.at(5), with_crc(PNG));
-  EXPECT_EQ(*scene._cache_meta.find({CACHE_TYPE_IMAGE, 5}), CRC_VALUE);
+  EXPECT_EQ(*scene.cache_index.crcs.find({CACHE_TYPE_IMAGE, 5}), CRC_VALUE);
 }
 
 TEST_F(FillTransfer, FontLabelIsTheFirstNameEndingInSif2) {
@@ -356,7 +356,7 @@ TEST_F(FillTransfer, VideoChunksAreAcknowledgedWithTheirFlagsOnTheLastChunk) {
   EXPECT_TRUE(parser.replies.empty());
   parser.feed(fill_chunk(OUT_OPCODE_UPLOAD_VIDEO, 0x8003, 1, true, Bytes{0x42, 0, 0x1F}, true));
   EXPECT_EQ(packets(), std::vector<Bytes>{ack(OUT_OPCODE_UPLOAD_VIDEO, ERROR_OK, 0x8003)});
-  EXPECT_TRUE(scene._cache_meta.empty());
+  EXPECT_TRUE(scene.cache_index.crcs.empty());
   EXPECT_TRUE(scene.uploads.empty());
 }
 

@@ -133,10 +133,10 @@ std::vector<CacheItem> with_stock_fonts(std::vector<CacheItem> head, const std::
 
 TEST_F(SystemInfoFixture, CacheListAndClear) {
   scene.images.slots[5] = {1, 2, 3, 4};
-  scene._cache_meta.insert_or_assign({CACHE_TYPE_IMAGE, 5}, 0x04030201);
+  scene.cache_index.crcs.insert_or_assign({CACHE_TYPE_IMAGE, 5}, 0x04030201);
   scene.fonts.slots[9] = {'S', 'I', 'F', '2'};
-  scene._cache_meta.insert_or_assign({CACHE_TYPE_FONT, 9}, 0x11223344);
-  scene._cache_meta.insert_or_assign({CACHE_TYPE_IMAGE, CACHE_NON_PERSISTENT_SLOT}, 7);
+  scene.cache_index.crcs.insert_or_assign({CACHE_TYPE_FONT, 9}, 0x11223344);
+  scene.cache_index.crcs.insert_or_assign({CACHE_TYPE_IMAGE, CACHE_NON_PERSISTENT_SLOT}, 7);
   std::ofstream(dir / "cache" / "image_5.bin") << "x";
   std::ofstream(dir / "cache" / "font_9.bin") << "x";
   std::ofstream(dir / "cache" / "simulator_settings.json") << "{}";
@@ -165,7 +165,7 @@ TEST_F(SystemInfoFixture, CalibrationSystemStatusAndRefusedSlots) {
   const Bytes blob = only_packet();
   ASSERT_EQ(blob.size(), 7u + 2412u);
   EXPECT_EQ(Bytes(blob.begin(), blob.begin() + 7), (Bytes{IN_OPCODE_DOWNLOAD_BLOB, 1, 0, 0x00, 0x80, 0x6C, 0x09}));
-  EXPECT_NE(scene._cache_meta.find({CACHE_TYPE_CALIB_BLOB, CACHE_SLOT_FACTORY_CALIB}), nullptr);
+  EXPECT_NE(scene.cache_index.crcs.find({CACHE_TYPE_CALIB_BLOB, CACHE_SLOT_FACTORY_CALIB}), nullptr);
   EXPECT_EQ(scene._dbg.sysinfo_reply, "DOWNLOAD_BLOB_CALIB");
 
   parser.feed(Bytes{OUT_OPCODE_SYSTEM_INFO, SYSINFO_GET_CACHE, 5});

@@ -33,7 +33,7 @@ void write_bytes(const fs::path& path, const Bytes& data) {
 
 std::vector<std::pair<int, int>> meta_keys(const Scene& scene) {
   std::vector<std::pair<int, int>> keys;
-  for (const auto& [key, crc] : scene._cache_meta) keys.push_back(key);
+  for (const auto& [key, crc] : scene.cache_index.crcs) keys.push_back(key);
   return keys;
 }
 
@@ -44,9 +44,9 @@ struct CachePersistence : ::testing::Test {
 
 TEST_F(CachePersistence, RestartKeepsImagesFontsAndTheirUploadCrcs) {
   scene.images.slots[5] = PNG_WITH_CRC;
-  scene._cache_meta.insert_or_assign({CACHE_TYPE_IMAGE, 5}, 0x12345678);
+  scene.cache_index.crcs.insert_or_assign({CACHE_TYPE_IMAGE, 5}, 0x12345678);
   scene.fonts.slots[9] = SIF2;
-  scene._cache_meta.insert_or_assign({CACHE_TYPE_FONT, 9}, 0xCAFEF00D);
+  scene.cache_index.crcs.insert_or_assign({CACHE_TYPE_FONT, 9}, 0xCAFEF00D);
   scene.images.slots[CACHE_NON_PERSISTENT_SLOT] = PNG_WITH_CRC;
   save_cache(scene);
 
@@ -61,11 +61,11 @@ TEST_F(CachePersistence, RestartKeepsImagesFontsAndTheirUploadCrcs) {
   EXPECT_EQ(log.lines(), std::vector<std::string>{"SCENE: Loaded 1 images and 1 fonts from cache"});
   EXPECT_EQ(restarted.images.slots.at(5), PNG_WITH_CRC);
   EXPECT_EQ(restarted.fonts.slots.at(9), SIF2);
-  EXPECT_EQ(*restarted._cache_meta.find({CACHE_TYPE_IMAGE, 5}), 0x12345678u);
-  EXPECT_EQ(*restarted._cache_meta.find({CACHE_TYPE_FONT, 9}), 0xCAFEF00Du);
+  EXPECT_EQ(*restarted.cache_index.crcs.find({CACHE_TYPE_IMAGE, 5}), 0x12345678u);
+  EXPECT_EQ(*restarted.cache_index.crcs.find({CACHE_TYPE_FONT, 9}), 0xCAFEF00Du);
   // Loaded items are cached, not bound.
   EXPECT_FALSE(restarted.textures.picture(5));
-  EXPECT_FALSE(restarted.fonts_active.contains(9));
+  EXPECT_FALSE(restarted.fonts.active.contains(9));
 }
 
 TEST_F(CachePersistence, LoadOrderAndFilesWithoutACrc) {
@@ -78,7 +78,7 @@ TEST_F(CachePersistence, LoadOrderAndFilesWithoutACrc) {
   load_cache(scene);
 
   EXPECT_EQ(meta_keys(scene), (std::vector<std::pair<int, int>>{{CACHE_TYPE_IMAGE, 2}, {CACHE_TYPE_IMAGE, 12}}));
-  EXPECT_EQ(*scene._cache_meta.find({CACHE_TYPE_IMAGE, 2}), 0u);
+  EXPECT_EQ(*scene.cache_index.crcs.find({CACHE_TYPE_IMAGE, 2}), 0u);
   EXPECT_EQ(scene.images.slots.at(CACHE_NON_PERSISTENT_SLOT), PNG_WITH_CRC);
   EXPECT_EQ(scene.fonts.slots.at(3), SIF2);
   EXPECT_FALSE(scene.fonts.slots.contains(7));
@@ -124,7 +124,7 @@ TEST_F(CachePersistence, MissingFolderLoadsNothingSilently) {
   test::LogCapture log(scene.log);
   load_cache(scene);
   EXPECT_TRUE(log.lines().empty());
-  EXPECT_TRUE(scene._cache_meta.empty());
+  EXPECT_TRUE(scene.cache_index.crcs.empty());
 }
 
 TEST_F(CachePersistence, OneSlotWritesOnlyWhatItNames) {
@@ -158,12 +158,12 @@ TEST_F(CachePersistence, OneSlotWritesOnlyWhatItNames) {
 
 TEST_F(CachePersistence, FilesAreReplacedWholeAndStaleCrcsDropped) {
   scene.fonts.slots[9] = SIF2;
-  scene._cache_meta.insert_or_assign({CACHE_TYPE_FONT, 9}, 7);
+  scene.cache_index.crcs.insert_or_assign({CACHE_TYPE_FONT, 9}, 7);
   save_cache(scene, 9, CACHE_TYPE_FONT);
   ASSERT_TRUE(fs::exists("cache/font_9.crc"));
 
   scene.fonts.slots[9] = {'S', 'I', 'F', '2'};
-  scene._cache_meta.erase({CACHE_TYPE_FONT, 9});
+  scene.cache_index.crcs.erase({CACHE_TYPE_FONT, 9});
   save_cache(scene, 9, CACHE_TYPE_FONT);
   EXPECT_EQ(read_bytes("cache/font_9.bin"), (Bytes{'S', 'I', 'F', '2'}));
   EXPECT_FALSE(fs::exists("cache/font_9.crc"));

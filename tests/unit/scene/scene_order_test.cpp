@@ -36,7 +36,7 @@ TEST(NewScene, HasFiveEmptyRootsAndTheStockFonts) {
     EXPECT_EQ(scene.tree.obj_root.at(id), id);
   }
   EXPECT_TRUE(scene.tree.obj_counts.empty());
-  EXPECT_EQ(scene.fonts_active, load_stock_fonts());
+  EXPECT_EQ(scene.fonts.active, load_stock_fonts());
   for (const auto& [slot, data] : load_stock_fonts()) EXPECT_EQ(scene.fonts.labels.at(slot), "stock");
   expect_tree_invariants(scene);
 }

@@ -30,7 +30,7 @@ void populate(Scene& scene) {
     scene.animators.insert_or_assign(id, Animator{.object_id = id, .animator_id = id});
   }
   scene.set_user_texture(3, 0, 2, 64, 64);
-  scene.uploads[{3, 1}] = UploadProgress{.typ = 3, .slot = 1};
+  scene.uploads.put({.typ = 3, .slot = 1});
   scene.textures.show(1, {.bytes = Bytes{1, 2, 3}});
   scene.images.slots[1] = Bytes{4, 5, 6};
 }

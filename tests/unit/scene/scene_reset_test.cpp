@@ -19,8 +19,8 @@ void fill(Scene& scene) {
   test::add_object(scene, 9, OBJ_TYPE_TEXT, DRAW_OBJ_ID_ROOT_OFFSCREEN_0);
   scene.animators.insert_or_assign(1, Animator{.object_id = 5, .animator_id = 1});
   scene.set_user_texture(3, 0, 0, 32, 32);
-  scene.uploads[{3, 2}] = UploadProgress{.typ = 3, .slot = 2};
-  scene.cache_to_target[2] = {4, 4};
+  scene.uploads.put({.typ = 3, .slot = 2});
+  scene.cache_index.activations[2] = {4, 4};
   scene.images.waiting = {6};
   scene.geometries.waiting = {5};
 
@@ -30,11 +30,11 @@ void fill(Scene& scene) {
   scene.geometries.slots[2] = Geometry{.vertices = {0, 0, 0}};
   scene.geometries.np = Geometry{.vertices = {1, 1, 1}};
   scene.sounds.slots[2] = Bytes{4};
-  scene._cache_meta.insert_or_assign({CACHE_TYPE_IMAGE, 2}, 0x1234u);
+  scene.cache_index.crcs.insert_or_assign({CACHE_TYPE_IMAGE, 2}, 0x1234u);
   scene.fonts.labels[2] = "mine.sif2";
   scene.textures.show(4, {.bytes = Bytes{1}, .digest = "0123456789abcdef", .mime = "image/png"});
-  scene.fonts_active[STOCK_FONT_SLOT_SMALL] = Bytes{'S', 'I', 'F', '2', 0, 0, 0, 0, 9};
-  scene.fonts_active[2] = Bytes{3};
+  scene.fonts.active[STOCK_FONT_SLOT_SMALL] = Bytes{'S', 'I', 'F', '2', 0, 0, 0, 0, 9};
+  scene.fonts.active[2] = Bytes{3};
 
   scene.textures.set_video(7, true);
   scene.videos.slot(7) = VideoSlot{3, Bytes{0, 0, 1}, Bytes{7}, Bytes{8}, Bytes{7, 8}, 1, 2, Bytes{9}, 1000};
@@ -73,11 +73,11 @@ TEST(SceneReset, ClearsTheSessionAndKeepsPersistentCachesAndDeviceState) {
   EXPECT_TRUE(scene.user_textures.empty());
   EXPECT_TRUE(scene.animators.empty());
   EXPECT_TRUE(scene.uploads.empty());
-  EXPECT_TRUE(scene.cache_to_target.empty());
+  EXPECT_TRUE(scene.cache_index.activations.empty());
   EXPECT_TRUE(scene.images.waiting.empty());
   EXPECT_FALSE(scene.images.np.has_value());
   EXPECT_TRUE(scene.textures.empty());
-  EXPECT_EQ(scene.fonts_active, load_stock_fonts());
+  EXPECT_EQ(scene.fonts.active, load_stock_fonts());
 
   EXPECT_TRUE(scene.textures.video_slots().empty());
   EXPECT_TRUE(scene.videos.empty());
@@ -97,7 +97,7 @@ TEST(SceneReset, ClearsTheSessionAndKeepsPersistentCachesAndDeviceState) {
   EXPECT_EQ(scene.geometries.slots.at(2).vertices, (std::vector<double>{0, 0, 0}));
   ASSERT_TRUE(scene.geometries.np.has_value());
   EXPECT_EQ(scene.sounds.slots.at(2), Bytes{4});
-  ASSERT_NE(scene._cache_meta.find({CACHE_TYPE_IMAGE, 2}), nullptr);
+  ASSERT_NE(scene.cache_index.crcs.find({CACHE_TYPE_IMAGE, 2}), nullptr);
   EXPECT_EQ(scene.fonts.labels.at(2), "mine.sif2");
   EXPECT_EQ(scene.geometries.waiting, std::vector<int>{5});
 

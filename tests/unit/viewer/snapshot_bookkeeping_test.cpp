@@ -85,7 +85,7 @@ TEST(SnapshotPanels, ListCachesActiveAssetsAndNewestUploads) {
   scene.textures.show(14, {.bytes = Bytes(60)});  // active but unused
   scene.set_user_texture(20, 0, 1, 8, 8);
   scene.fonts.slots[2] = Bytes(30);
-  scene.fonts_active[2] = Bytes(31);
+  scene.fonts.active[2] = Bytes(31);
   scene.fonts.labels[2] = std::string(40, 'a') + ".sif2";
   for (uint16_t id : {5, 6, 7}) test::add_object(scene, id, OBJ_TYPE_RECT);
   scene.tree.objects[5].texture_slot = 12;
@@ -93,10 +93,12 @@ TEST(SnapshotPanels, ListCachesActiveAssetsAndNewestUploads) {
   scene.tree.objects[6].texture_slot = 13;
   scene.tree.objects[7].texture_slot = 20;
   for (int i = 0; i < 25; ++i) {
-    scene.uploads[{CACHE_TYPE_IMAGE, i}] = UploadProgress{.typ = CACHE_TYPE_IMAGE, .slot = i, .bytes_received = i,
-                                                          .updated_at = static_cast<double>(i % 5 * 100 + i)};
+    scene.uploads.put({.typ = CACHE_TYPE_IMAGE,
+                       .slot = i,
+                       .bytes_received = i,
+                       .total_bytes = i == 3 ? std::optional<int>(300) : std::nullopt,
+                       .updated_at = static_cast<double>(i % 5 * 100 + i)});
   }
-  scene.uploads[{CACHE_TYPE_IMAGE, 3}].total_bytes = 300;
 
   const ordered_json doc = test::build(app);
   EXPECT_EQ(doc["images"], ordered_json::parse(R"([
