@@ -10,8 +10,9 @@
 // command logger's or the snapshot bookkeeping's mutex, never the reverse.
 // The std::atomic fields, here and in the device state, are the one exception: they are
 // read without the lock by the status documents and the fallback snapshot, which must
-// answer while a long feed or seek holds it, and the speaker and microphone threads write
-// their levels and the volume without it. Otherwise the atomics are written under the
+// answer while a long feed or seek holds it, and by the idle render pump, which must not
+// wait for it; the speaker and microphone threads write their levels and the volume
+// without it. Otherwise the atomics are written under the
 // lock like the rest. A reader without the lock sees each atomic on its own, never a
 // consistent set of them, which is all a status line needs.
 #include <array>
@@ -86,7 +87,7 @@ class Scene {
   std::atomic<bool> phone_connected{false};
   std::atomic<double> last_cmd_time{0.0};
   bool playback_mode = false;
-  bool is_seeking = false;
+  std::atomic<bool> is_seeking{false};  // while a replay seek rebuilds the scene
   ReplayTimeline replay_timeline;  // the animation clock's time base while a replay plays
   ParserDiagnostics _dbg;
 

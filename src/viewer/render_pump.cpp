@@ -30,6 +30,8 @@ void apply_batch(AppState& app, RenderBatch& batch) {
   for (const Bytes& command : batch.commands) joined.insert(joined.end(), command.begin(), command.end());
   {
     std::lock_guard lock(app.scene.lock);
+    // A seek draws only its last piece; until that one is applied the scene is half built.
+    app.scene.is_seeking = !batch.render;
     if (!app.replay.playback_parser) app.replay.playback_parser = playback_parser(app);
     if (!joined.empty()) {
       app.replay.playback_parser->replay_feed(ByteView(joined));
@@ -61,21 +63,31 @@ void apply_render_item(AppState& app, RenderItem& item) {
   app.replay.playback_parser = playback_parser(app);
 }
 
+int apply_render_round(AppState& app) {
+  int taken = 0;
+  try {
+    while (taken < RENDER_PUMP_ITEMS_PER_ROUND) {
+      auto item = app.replay.render_queue.try_pop();
+      if (!item) break;
+      ++taken;
+      apply_render_item(app, *item);
+    }
+  } catch (const std::exception& e) {
+    app.log(fmt::format("RENDER_PUMP_ERROR: {} ({})", e.what(), typeid(e).name()));
+  }
+  // A seek whose rest was dropped: a newer seek, a load or a close emptied the queue. Read
+  // first without the lock, which an idle pump must not wait for.
+  if (taken == 0 && app.scene.is_seeking) {
+    std::lock_guard lock(app.scene.lock);
+    app.scene.is_seeking = false;
+  }
+  return taken;
+}
+
 asio::awaitable<void> run_render_pump(AppState& app) {
   asio::steady_timer timer(co_await asio::this_coro::executor);
   for (;;) {
-    int taken = 0;
-    try {
-      while (taken < RENDER_PUMP_ITEMS_PER_ROUND) {
-        auto item = app.replay.render_queue.try_pop();
-        if (!item) break;
-        ++taken;
-        apply_render_item(app, *item);
-      }
-    } catch (const std::exception& e) {
-      app.log(fmt::format("RENDER_PUMP_ERROR: {} ({})", e.what(), typeid(e).name()));
-    }
-    if (taken > 0) {
+    if (apply_render_round(app) > 0) {
       co_await asio::post(co_await asio::this_coro::executor, asio::use_awaitable);
     } else {
       timer.expires_after(std::chrono::milliseconds(5));

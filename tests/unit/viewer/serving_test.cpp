@@ -11,6 +11,7 @@
 #include "codecs/png_codec.h"
 #include "parser/stream_parser.h"
 #include "phone_commands.h"
+#include "replay_log_lines.h"
 #include "protocol/vocabulary.h"
 #include "temp_cwd.h"
 #include "viewer/dashboard_routes.h"
@@ -114,6 +115,53 @@ TEST(RenderPump, BatchesApplyJoinedOrOneByOneAndResetClearsTheScene) {
   RenderItem empty = RenderBatch{{Bytes{}}, true, 7};
   apply_render_item(app, empty);
   EXPECT_EQ(app.replay.playback_index, 7);
+}
+
+// A seek longer than a round of the pump leaves the scene half built between rounds: the
+// pages must see it seeking until the last piece is in, and never stay seeking when the
+// rest of the seek is dropped.
+TEST(RenderPump, ASeekShowsAsSeekingUntilItsLastPieceOrUntilItsRestIsDropped) {
+  AppState app;
+  constexpr int PACKETS = 2 * RENDER_PUMP_ITEMS_PER_ROUND + 20;
+  std::vector<std::string> lines{test::log_line(1.0, phone::add_object(6, 1, 0xFFFF), 0)};
+  for (int i = 1; i < PACKETS; ++i) lines.push_back(test::log_line(1.0 + i, phone::set_xy(1, i, 0), i));
+  ReplayManager& manager = app.replay.replay_manager;
+  manager.install(test::parse_lines(lines));
+  const auto seeking = [&app] {
+    std::lock_guard lock(app.scene.lock);
+    return app.scene.is_seeking.load();
+  };
+
+  manager.seek(PACKETS - 1);
+  EXPECT_EQ(apply_render_round(app), RENDER_PUMP_ITEMS_PER_ROUND);  // the timeline and the first pieces
+  EXPECT_TRUE(seeking());
+  EXPECT_EQ(apply_render_round(app), RENDER_PUMP_ITEMS_PER_ROUND);
+  EXPECT_TRUE(seeking());
+  EXPECT_EQ(apply_render_round(app), 21);
+  EXPECT_FALSE(seeking());
+  EXPECT_EQ(app.scene.tree.objects.at(1).x, PACKETS - 1);
+
+  // Back to the start: the timeline, a reset and one drawn piece, never seeking.
+  manager.seek(0);
+  EXPECT_EQ(apply_render_round(app), 3);
+  EXPECT_FALSE(seeking());
+
+  for (const bool closed : {false, true}) {
+    manager.seek(PACKETS - 1);
+    apply_render_round(app);
+    ASSERT_TRUE(seeking());
+    if (closed) {
+      manager.close();
+    } else {
+      manager.seek(PACKETS - 1);  // already there: the rest is dropped and nothing queued
+    }
+    while (apply_render_round(app) > 0) {
+    }
+    EXPECT_FALSE(seeking()) << (closed ? "closed" : "seek to the same step");
+    manager.install(test::parse_lines(lines));
+    while (apply_render_round(app) > 0) {
+    }
+  }
 }
 
 // Nobody answers a replay: what the parser queues for a phone must not pile up over a long log.
