@@ -22,4 +22,9 @@ void RenderQueue::clear() {
   items_.clear();
 }
 
+void RenderQueue::drop_batches() {
+  std::lock_guard lock(mutex_);
+  std::erase_if(items_, [](const RenderItem& item) { return std::holds_alternative<RenderBatch>(item); });
+}
+
 }  // namespace ostrelws

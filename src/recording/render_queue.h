@@ -29,6 +29,9 @@ class RenderQueue {
   std::optional<RenderItem> try_pop();
   // A seek or a new log makes what is queued obsolete.
   void clear();
+  // Commands released before the scene was cleared must not draw on it; resets and
+  // timelines stay.
+  void drop_batches();
 
  private:
   std::mutex mutex_;

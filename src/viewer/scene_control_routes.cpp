@@ -19,6 +19,9 @@ namespace {
 
 
 Response clear_scene(AppState& app) {
+  // The player stops first, so nothing it releases afterwards can draw on the cleared scene.
+  app.replay.replay_manager.pause();
+  app.replay.render_queue.drop_batches();
   app.replay.playback_paused = true;
   app.replay.playback_index = -1;
   {

@@ -8,7 +8,7 @@ import { startSim } from './lib/sim.js';
 import { connectPhone, waitGreeting } from './lib/phone.js';
 import * as P from './lib/protocol.js';
 import { barrier } from './lib/checks.js';
-import { waitUntil } from './lib/util.js';
+import { sleep, waitUntil } from './lib/util.js';
 
 let sim;
 let logName;
@@ -92,6 +92,33 @@ test('a recorded session loads, plays into the scene, seeks, steps and closes', 
   await waitUntil(async () => Object.keys((await snapshot()).objects).length === 0, { what: 'the scene emptied' });
   assert.deepEqual((await sim.postJson('/api/replay/play_all')).body, { status: 'error', error: 'No commands' });
   assert.deepEqual((await sim.getJson('/api/replay/commands')).body, { status: 'ok', count: 0, name: null, commands: [] });
+});
+
+test('POST /clear pauses a playing replay: the player stops and the scene stays cleared', async () => {
+  // A log that plays for 20 s: an object, then one move every tenth of a second.
+  const name = 'session_commands_20260101_000000001.txt';
+  const line = (i, ts, command) => JSON.stringify({
+    idx: i, ts, decode_ts: ts, render_ts: ts, op: command[0], op_name: 'X', desc: 'recorded',
+    data: command.toString('hex'), zlib: false, pkt_id: i,
+  });
+  const lines = [line(0, 1000, P.addObject(P.OBJ_TYPE.RECT, 9))];
+  for (let i = 1; i <= 200; ++i) lines.push(line(i, 1000 + i / 10, P.setXY(9, i, 1)));
+  fs.writeFileSync(path.join(sim.cwd, 'logs', name), `${lines.join('\n')}\n`);
+  try {
+    assert.equal((await sim.postJson('/api/replay/load', { path: `logs/${name}` })).body.status, 'ok');
+    assert.deepEqual((await sim.postJson('/api/replay/play_all')).body, { status: 'ok' });
+    await waitUntil(async () => (await snapshot()).playbackIndex >= 2, { what: 'the replay under way' });
+
+    assert.deepEqual((await sim.postJson('/clear')).body, { status: 'ok' });
+    await sleep(500);  // five moves' time: a player that went on would have applied them
+    const doc = await snapshot();
+    assert.deepEqual([doc.playbackPaused, doc.playbackIndex, Object.keys(doc.objects)], [true, -1, []]);
+    const status = (await sim.getJson('/status')).body;
+    assert.deepEqual([status.playbackPaused, status.playbackIndex], [true, -1]);
+  } finally {
+    await sim.postJson('/api/replay/close');
+    fs.rmSync(path.join(sim.cwd, 'logs', name));
+  }
 });
 
 test('--playback plays a log from any path at start', async () => {
