@@ -9,11 +9,11 @@
 #include <boost/asio/this_coro.hpp>
 #include <fmt/format.h>
 
-#include "app/json_values.h"
 #include "camera/bayer_mosaic.h"
 #include "camera/camera_preview.h"
 #include "camera/frame_budget.h"
 #include "camera/frame_metadata.h"
+#include "base/number_text.h"
 #include "base/on_worker.h"
 #include "scene/scene.h"
 #include "base/debug_log.h"
@@ -34,7 +34,7 @@ const Bytes FAILURE_PAYLOAD{0x00};
 
 double camera_max_fps_from(const char* raw) {
   if (raw == nullptr) return 0.0;
-  const auto fps = json_real(nlohmann::json(raw));
+  const auto fps = real_from_text(raw);
   return fps && *fps > 0.0 ? *fps : 0.0;
 }
 

@@ -9,10 +9,10 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
 
-#include "app/json_values.h"
 #include "camera/sensor_frame.h"
 #include "protocol/camera_request.h"
 #include "base/debug_log.h"
+#include "base/number_text.h"
 #include "base/util.h"
 
 namespace ostrelws {
@@ -26,7 +26,7 @@ constexpr int STATS_LOG_ONE_IN = 100;
 
 int camera_index_from(const char* raw) {
   if (raw == nullptr) return 0;
-  const auto index = json_whole(nlohmann::json(raw));
+  const auto index = whole_from_text(raw);
   return index && *index >= 0 && *index <= INT_MAX ? static_cast<int>(*index) : 0;
 }
 
