@@ -10,6 +10,7 @@
 #include "scene/scene.h"
 #include "server/glasses_controls.h"
 #include "server/phone_link.h"
+#include "viewer/snapshot_status.h"
 #include "recording/command_logger.h"
 
 namespace ostrelws {
@@ -111,16 +112,8 @@ void register_control_routes(http::Router& router, ServerContext& ctx) {
 
   router.add("GET", "/sim_state", [&app](Request&) -> asio::awaitable<Response> {
     std::lock_guard lock(app.scene.lock);
-    const Scene& s = app.scene;
-    co_return Response::json({{"poweredOn", s.device.powered_on.load()},
-                              {"displayOn", s.device.display_on.load()},
-                              {"brightness", s.device.brightness.load()},
-                              {"ambientLux", s.device.ambient_lux.load()},
-                              {"autoBrightnessEnabled", s.device.auto_brightness_enabled.load()},
-                              {"autoBrightnessGain", s.device.auto_brightness_gain.load()},
-                              {"micGain", s.device.mic_gain},
-                              {"isRecording", app.command_logger.is_recording()},
-                              {"viewerMode", app.viewer.viewer_mode.load()}});
+    // The page's stats of the controls, in the sorted key order this document always had.
+    co_return Response::json(json(stats_object(read_status_values(app), StatsSet::sim_state)));
   });
 
   router.add(

@@ -1,8 +1,6 @@
 #include "server/status_routes.h"
 
-#include <cmath>
 #include <deque>
-#include <mutex>
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
@@ -11,14 +9,11 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
-#include "app/local_addresses.h"
 #include "base/on_worker.h"
 #include "http/websocket.h"
 #include "base/debug_log.h"
-#include "base/util.h"
-#include "scene/scene.h"
-#include "server/link_routes.h"
 #include "server/phone_link.h"
+#include "server/status_document.h"
 
 namespace ostrelws {
 
@@ -31,79 +26,6 @@ namespace {
 
 // A page that stops reading must not grow the server's memory without bound.
 constexpr std::size_t LOG_STREAM_MAX_LINES = 10000;
-
-ordered_json age_since(double then, double now) {
-  if (then <= 0) return nullptr;
-  return std::round((now - then) * 1000.0) / 1000.0;
-}
-
-// What the event loop owns, copied on the loop; the rest is read on a worker.
-struct LoopFacts {
-  std::size_t phone_count = 0;
-  std::vector<std::string> phone_peers;
-};
-
-ordered_json status_document(ServerContext& ctx, const LoopFacts& facts) {
-  AppState& app = ctx.app;
-  PhoneRegistry& phones = ctx.phones;
-  const double now = wall_time_s();
-  ordered_json doc = ordered_json::object();
-  doc["ticks_sent"] = phones.ticks_sent.load();
-  doc["seconds_since_last_tick_sent"] = age_since(phones.last_tick_ts, now);
-  doc["rx_bytes"] = phones.rx_bytes.load();
-  doc["seconds_since_last_rx"] = age_since(phones.last_rx_ts, now);
-
-  Scene& scene = app.scene;
-  ordered_json parser_dbg = ordered_json::object();
-  {
-    std::lock_guard lock(scene.lock);
-    doc["scene_objects"] = scene.tree.objects.size();
-    doc["scene_draw_order"] = scene.tree.order.size();
-    doc["connected"] = facts.phone_count > 0;
-    doc["clientCount"] = facts.phone_count;
-    doc["connectIp"] = nullptr;
-    doc["viewClientCount"] = 0;
-    doc["brightness"] = scene.device.brightness.load();
-    doc["displayOn"] = scene.device.display_on.load();
-    doc["scene_last_cmd_age_s"] = age_since(scene.last_cmd_time, now);
-
-    parser_dbg["pending_buf_len"] = scene._dbg.pending_buf_len;
-    parser_dbg["ops_processed"] = scene._dbg.ops_processed;
-    parser_dbg["last_op"] = scene._dbg.last_op;
-    parser_dbg["last_op_age_s"] = age_since(scene._dbg.last_op_ts, now);
-    parser_dbg["op_hist"] = scene._dbg.op_hist;
-    ordered_json hist = ordered_json::array();
-    for (const auto& [req, misc] : scene._dbg.sysinfo_hist) hist.push_back({{"req", req}, {"misc", misc}});
-    parser_dbg["sysinfo"] = {{"req_type", scene._dbg.sysinfo_req_type},
-                             {"misc", scene._dbg.sysinfo_misc},
-                             {"action", scene._dbg.sysinfo_action},
-                             {"reply", scene._dbg.sysinfo_reply},
-                             {"count", scene._dbg.sysinfo_count},
-                             {"age_s", age_since(scene._dbg.sysinfo_ts, now)},
-                             {"hist", hist}};
-  }
-  // The address lookup may run host commands; it is why this part runs on a worker.
-  doc["connectIp"] = _phone_connect_ip(app.local_addresses, facts.phone_peers);
-  doc["ws_diag"] = to_json(phones.diag_copy());
-  doc["link"] = link_document(ctx);
-  doc["parser_dbg"] = parser_dbg;
-  doc["playbackIndex"] = app.replay.playback_index.load();
-  doc["playbackPaused"] = app.replay.playback_paused.load();
-  {
-    std::lock_guard lock(app.snapshot.mutex);
-    const auto& snap = app.snapshot.last_snapshot;
-    auto size_of = [&snap](const char* key) -> std::size_t {
-      if (!snap || !snap->contains(key)) return 0;
-      return snap->at(key).size();
-    };
-    doc["view_diag"] = {{"snapshot_lock_misses", app.snapshot._snapshot_lock_misses},
-                        {"snapshot_diag_count", app.snapshot._snapshot_diag_count},
-                        {"last_snapshot_order_len", size_of("order")},
-                        {"last_snapshot_objects_len", size_of("objects")},
-                        {"renderer", "web-only"}};
-  }
-  return doc;
-}
 
 // Lines of the debug log waiting for one /view_logs client.
 struct LogStream {
@@ -171,7 +93,7 @@ void register_status_routes(http::Router& router, ServerContext& ctx) {
   router.add("GET", "/status", [&ctx](Request&) -> asio::awaitable<Response> {
     LoopFacts facts{ctx.phones.ws_phone_clients.size(), ctx.app.phone_peers.addresses()};
     const ordered_json doc =
-        co_await on_worker(ctx.workers, [&ctx, &facts]() { return status_document(ctx, facts); });
+        co_await on_worker(ctx.workers, [&ctx, &facts]() { return to_json(read_status_report(ctx, facts)); });
     co_return Response::json_in_order(doc);
   });
 

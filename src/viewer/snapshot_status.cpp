@@ -16,6 +16,7 @@ constexpr unsigned LOCK_FREE = in(StatsSet::lock_free);
 constexpr unsigned LOCK_MISS = in(StatsSet::lock_miss);
 constexpr unsigned SEEKING = in(StatsSet::seeking);
 constexpr unsigned HELD = in(StatsSet::held);
+constexpr unsigned SIM_STATE = in(StatsSet::sim_state);
 
 // Every stat in the page's order: its key, its value and the sets it belongs to besides
 // the full one.
@@ -25,17 +26,17 @@ void visit_stats(Visit&& visit) {
   visit("connected", &S::connected, LOCK_FREE | LOCK_MISS | SEEKING | HELD);
   visit("frames", &S::frames, LOCK_FREE | LOCK_MISS | SEEKING | HELD);
   visit("objects", &S::obj_counts, LOCK_MISS | SEEKING | HELD);
-  visit("brightness", &S::brightness, LOCK_FREE | LOCK_MISS | SEEKING);
-  visit("ambientLux", &S::ambient_lux, LOCK_FREE | LOCK_MISS);
-  visit("autoBrightnessEnabled", &S::auto_brightness_enabled, LOCK_FREE | LOCK_MISS);
-  visit("autoBrightnessGain", &S::auto_brightness_gain, LOCK_FREE | LOCK_MISS);
+  visit("brightness", &S::brightness, LOCK_FREE | LOCK_MISS | SEEKING | SIM_STATE);
+  visit("ambientLux", &S::ambient_lux, LOCK_FREE | LOCK_MISS | SIM_STATE);
+  visit("autoBrightnessEnabled", &S::auto_brightness_enabled, LOCK_FREE | LOCK_MISS | SIM_STATE);
+  visit("autoBrightnessGain", &S::auto_brightness_gain, LOCK_FREE | LOCK_MISS | SIM_STATE);
   visit("battery", &S::battery, LOCK_FREE | LOCK_MISS);
   visit("batteryCharging", &S::battery_charging, 0u);
-  visit("poweredOn", &S::powered_on, LOCK_FREE | LOCK_MISS | SEEKING);
-  visit("displayOn", &S::display_on, LOCK_FREE | LOCK_MISS | SEEKING);
+  visit("poweredOn", &S::powered_on, LOCK_FREE | LOCK_MISS | SEEKING | SIM_STATE);
+  visit("displayOn", &S::display_on, LOCK_FREE | LOCK_MISS | SEEKING | SIM_STATE);
   visit("cameraPreviewTs", &S::camera_preview_ts, 0u);
   visit("micLevel", &S::mic_level, 0u);
-  visit("micGain", &S::mic_gain, 0u);
+  visit("micGain", &S::mic_gain, SIM_STATE);
   visit("micEnabled", &S::mic_enabled, 0u);
   visit("speakerEnabled", &S::speaker_enabled, 0u);
   visit("speakerLevel", &S::speaker_level, 0u);
@@ -47,8 +48,8 @@ void visit_stats(Visit&& visit) {
   visit("quatEnabled", &S::quat_enabled, 0u);
   visit("eyeTrackerEnabled", &S::eye_tracker_enabled, 0u);
   visit("clippingEnabled", &S::clipping_enabled, 0u);
-  visit("isRecording", &S::is_recording, LOCK_FREE | LOCK_MISS | SEEKING);
-  visit("viewerMode", &S::viewer_mode, LOCK_FREE);
+  visit("isRecording", &S::is_recording, LOCK_FREE | LOCK_MISS | SEEKING | SIM_STATE);
+  visit("viewerMode", &S::viewer_mode, LOCK_FREE | SIM_STATE);
   visit("cameraBgActive", &S::camera_bg_active, LOCK_FREE);
   visit("cameraBgSeq", &S::camera_bg_seq, LOCK_FREE);
   visit("headQuat", &S::head_quat, 0u);

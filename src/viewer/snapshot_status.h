@@ -55,6 +55,7 @@ enum class StatsSet {
   lock_miss,  // the document made when the lock was missed and none was stored
   seeking,    // the document shown while a seek rebuilds the scene
   held,       // still follow the scene while an emptied frame is held back
+  sim_state,  // the controls' state, as GET /sim_state answers it
 };
 
 // The caller holds the scene lock: the type counts and the device set are containers
