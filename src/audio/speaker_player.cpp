@@ -11,7 +11,6 @@
 #include "audio/thread_name.h"
 #include "audio/wav_file_output.h"
 #include "base/debug_log.h"
-#include "base/util.h"
 
 namespace ostrelws {
 
@@ -35,7 +34,8 @@ bool SpeakerPlayer::PlaybackRun::wait_done(std::chrono::milliseconds timeout) {
   return ended.wait_for(guard, timeout, [this] { return done.load(); });
 }
 
-SpeakerPlayer::SpeakerPlayer(DebugLog& log, AudioRoute output) : log_(log), route_(std::move(output)) {}
+SpeakerPlayer::SpeakerPlayer(DebugLog& log, const Clock& clock, AudioRoute output)
+    : log_(log), clock_(clock), route_(std::move(output)) {}
 
 SpeakerPlayer::~SpeakerPlayer() {
   stop();
@@ -50,7 +50,7 @@ SpeakerPlayer::~SpeakerPlayer() {
 }
 
 bool SpeakerPlayer::is_playing(double window_s) const {
-  return enabled_ && monotonic_s() - last_play_time_ < window_s;
+  return enabled_ && clock_.monotonic_s() - last_play_time_ < window_s;
 }
 
 bool SpeakerPlayer::running() const { return enabled_ && run_ && !run_->done; }
@@ -158,7 +158,7 @@ void SpeakerPlayer::playback(PlaybackRun& run) {
 
 void SpeakerPlayer::play_frames(const PlaybackRun& run, Lc3Decoder& decoder, AudioOutput& output) {
   std::array<int16_t, SPEAKER_FRAME_SAMPLES> pcm{};
-  double last_log = monotonic_s();
+  double last_log = clock_.monotonic_s();
   while (!run.stop) {
     std::optional<std::optional<Bytes>> item = frames_.pop_for(QUEUE_WAIT);
     if (!item) continue;
@@ -179,7 +179,7 @@ void SpeakerPlayer::play_frames(const PlaybackRun& run, Lc3Decoder& decoder, Aud
       break;
     }
     ++frames_played_;
-    const double now = monotonic_s();
+    const double now = clock_.monotonic_s();
     last_play_time_ = now;
     if (now - last_log >= 1.0) {
       last_log = now;

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -21,6 +22,7 @@
 #include "audio/audio_device.h"
 #include "audio/bounded_queue.h"
 #include "base/bytes.h"
+#include "base/clock.h"
 
 namespace ostrelws {
 
@@ -38,8 +40,8 @@ class Lc3Decoder;
 class SpeakerPlayer {
  public:
   // Plays into `output`; when that cannot be opened, frames are discarded. What goes wrong
-  // is written to `log`.
-  SpeakerPlayer(DebugLog& log, AudioRoute output);
+  // is written to `log`; `clock` stamps the frames played. Both must outlive the speaker.
+  SpeakerPlayer(DebugLog& log, const Clock& clock, AudioRoute output);
   ~SpeakerPlayer();
   SpeakerPlayer(const SpeakerPlayer&) = delete;
   SpeakerPlayer& operator=(const SpeakerPlayer&) = delete;
@@ -108,12 +110,14 @@ class SpeakerPlayer {
   void join_finished_feeds();
 
   DebugLog& log_;
+  const Clock& clock_;
   const AudioRoute route_;
   std::atomic<bool> enabled_{false};
   std::atomic<int> volume_{80};
   std::atomic<double> level_{0.0};
   std::atomic<int64_t> frames_played_{0};
-  std::atomic<double> last_play_time_{0.0};  // monotonic seconds
+  // Monotonic seconds; none played yet is infinitely long ago.
+  std::atomic<double> last_play_time_{-std::numeric_limits<double>::infinity()};
   BoundedQueue<std::optional<Bytes>> frames_{MAX_QUEUE_FRAMES};  // none: the stop marker
   std::atomic<bool> farend_capture_{false};
   BoundedQueue<Bytes> farend_{MAX_QUEUE_FRAMES};

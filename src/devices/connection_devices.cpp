@@ -26,7 +26,7 @@ ConnectionDevices::ConnectionDevices(DeviceContext context, link::PacketSink& si
       orientation_(StreamLink{context.log, context.scene, context.clock, sink, connection, loop, context.activity}),
       gaze_(StreamLink{context.log, context.scene, context.clock, sink, connection, loop, context.activity}),
       camera_(context, sink, connection, loop, workers, orientation_),
-      speaker_(context.log, audio_route(context.settings.speaker_file)),
+      speaker_(context.log, context.clock, audio_route(context.settings.speaker_file)),
       microphone_(context, sink, connection, loop, workers, speaker_, audio_route(context.settings.mic_file)) {
   LocalDeviceStops& stops = context_.local_stops;
   stops.owner = this;

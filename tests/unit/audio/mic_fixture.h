@@ -66,7 +66,7 @@ class ActiveConnection : public link::ConnectionState {
 
 struct MicFixture {
   explicit MicFixture(AudioRoute input, AudioRoute output = AudioRoute::no_device())
-      : speaker(app.log, std::move(output)),
+      : speaker(app.log, system_clock(), std::move(output)),
         mic(app.device_context(), sink, connection, io.get_executor(), workers, speaker, std::move(input)) {}
   // The loop must have ended before the microphone goes.
   ~MicFixture() {

@@ -18,7 +18,7 @@ using namespace std::chrono_literals;
 struct Speaker {
   test::TempDir dir;
   test::TestScene scene;
-  SpeakerPlayer speaker{scene.log, AudioRoute::wav_file(dir / "speaker.wav")};
+  SpeakerPlayer speaker{scene.log, system_clock(), AudioRoute::wav_file(dir / "speaker.wav")};
 
   void enable(int enable, int value) { on_speaker_enable(speaker, scene, EvEnableDevice{DEV_TYPE_SPEAKER, enable, value}); }
 };

@@ -12,18 +12,20 @@
 #include "audio/pcm_frame.h"
 #include "audio/speaker_player.h"
 #include "audio_test_support.h"
+#include "set_clock.h"
 
 namespace ostrelws {
 namespace {
 
 using namespace std::chrono_literals;
 
-// A speaker writing to a file in a folder of its own.
+// A speaker writing to a file in a folder of its own, on a clock the test moves.
 struct FileSpeaker {
   test::TempDir dir;
   std::filesystem::path path = dir / "speaker.wav";
   DebugLog log{nullptr};
-  SpeakerPlayer speaker{log, AudioRoute::wav_file(path)};
+  test::SetClock clock;
+  SpeakerPlayer speaker{log, clock, AudioRoute::wav_file(path)};
 
   std::vector<int16_t> written() const { return test::read_wav_16k_mono(path); }
   // Waits until `n` frames have been played and nothing more comes.
@@ -143,12 +145,21 @@ TEST(SpeakerPlayer, FarEndCaptureHoldsWhatWasPlayedAfterVolume) {
 
 TEST(SpeakerPlayer, IsPlayingForAQuarterSecondAfterTheLastFrame) {
   FileSpeaker s;
+  const Bytes frame = test::lc3_frames(test::tone(800.0, 10000.0, 160), 40)[0];
   s.speaker.start(80);
-  EXPECT_FALSE(s.speaker.is_playing());
-  s.speaker.play(test::lc3_frames(test::tone(800.0, 10000.0, 160), 40)[0]);
+  EXPECT_FALSE(s.speaker.is_playing()) << "nothing played yet";
+  s.speaker.play(frame);
   s.wait_played(1);
   EXPECT_TRUE(s.speaker.is_playing());
-  EXPECT_TRUE(test::wait_until([&] { return !s.speaker.is_playing(); }, 1s));
+  s.clock.advance(0.249);
+  EXPECT_TRUE(s.speaker.is_playing());
+  s.clock.advance(0.002);
+  EXPECT_FALSE(s.speaker.is_playing());
+
+  s.speaker.play(frame);
+  s.wait_played(2);
+  s.speaker.stop();
+  EXPECT_FALSE(s.speaker.is_playing()) << "a stopped speaker plays nothing";
 }
 
 TEST(SpeakerPlayer, SpeakerFileKeepsWhatEachRunPlayed) {
@@ -176,7 +187,7 @@ TEST(SpeakerPlayer, WithoutAnOutputFramesAreAcceptedAndDiscarded) {
   for (const Case& c : cases) {
     DebugLog quiet(nullptr);
     test::LogCapture log(quiet);
-    SpeakerPlayer speaker(quiet, c.route);
+    SpeakerPlayer speaker(quiet, system_clock(), c.route);
     speaker.start(80);
     for (const Bytes& f : test::lc3_frames(test::tone(440.0, 5000.0, 160 * 30), 40)) speaker.play(f);
     EXPECT_TRUE(test::wait_until([&] { return log.count(c.log) == 1; })) << c.log;
@@ -193,7 +204,7 @@ TEST(SpeakerPlayer, WithoutAnOutputFramesAreAcceptedAndDiscarded) {
 TEST(SpeakerPlayer, HostOutputPlaysOrFallsBackToDiscarding) {
   DebugLog quiet(nullptr);
   test::LogCapture log(quiet);
-  SpeakerPlayer speaker(quiet, AudioRoute::host_default());
+  SpeakerPlayer speaker(quiet, system_clock(), AudioRoute::host_default());
   speaker.start(10);
   for (const Bytes& f : test::lc3_frames(test::tone(440.0, 3000.0, 160 * 10), 40)) speaker.play(f);
   const bool fell_back = test::wait_until([&] {

@@ -7,6 +7,7 @@
 #include "protocol/packets.h"
 #include "protocol/vocabulary.h"
 #include "recording_sink.h"
+#include "set_clock.h"
 #include "scene/scene.h"
 #include "test_scene.h"
 
@@ -193,24 +194,16 @@ TEST(StreamParser, ReplayCommandTakesHexText) {
   EXPECT_FALSE(parser.replay_command(std::string_view("zz")));
 }
 
-// A clock the test sets: what the commands stamp follows it, not the system's time.
-class SetClock final : public Clock {
- public:
-  double wall_s() const override { return wall; }
-  double monotonic_s() const override { return wall; }
-  double wall = 1000.0;
-};
-
 TEST(StreamParser, StampsWithTheClockItIsHanded) {
   test::TestScene scene;
-  SetClock clock;
+  test::SetClock clock(1000.0);  // what the commands stamp follows it, not the system's time
   StreamParser parser(scene, nullptr, clock);
   parser.feed(concat({add_object(OBJ_TYPE_RECT_FILLED, 5, DRAW_OBJ_ID_INVALID), set_animator_small(5, 7, 1, 0, 0, 1, 10)}));
   EXPECT_DOUBLE_EQ(scene.last_cmd_time, 1000.0);
   const Animator* animator = scene.animators.find(7);
   ASSERT_NE(animator, nullptr);
   EXPECT_DOUBLE_EQ(animator->created_at, 1000.0);
-  clock.wall = 1002.5;
+  clock.set(1002.5);
   parser.feed(set_xy(5, 1, 2));
   EXPECT_DOUBLE_EQ(scene.last_cmd_time, 1002.5);
 }
