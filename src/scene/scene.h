@@ -12,10 +12,9 @@
 // read without the lock by the status documents and the fallback snapshot, which must
 // answer while a long feed or seek holds it, and by the idle render pump, which must not
 // wait for it; the speaker and microphone threads write their levels and the volume
-// without it. Otherwise the atomics are written under the
-// lock like the rest. A reader without the lock sees each atomic on its own, never a
-// consistent set of them, which is all a status line needs.
-#include <array>
+// without it. Otherwise the atomics are written under the lock like the rest. A reader
+// without the lock sees each atomic on its own, never a consistent set of them, which is
+// all a status line needs.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -23,7 +22,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
