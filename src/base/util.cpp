@@ -7,7 +7,9 @@
 #include <charconv>
 #include <chrono>
 #include <exception>
+#include <iterator>
 
+#include <fmt/compile.h>
 #include <fmt/format.h>
 #include <openssl/evp.h>
 
@@ -52,9 +54,16 @@ std::string_view _mime_from_image_bytes(ByteView bytes) {
 }
 
 std::string real_text(double value) {
-  std::string text = fmt::format("{}", value);
-  if (text.find_first_of(".eEn") == std::string::npos) text += ".0";  // n: nan and inf
+  std::string text;
+  append_real_text(text, value);
   return text;
+}
+
+void append_real_text(std::string& out, double value) {
+  const size_t from = out.size();
+  fmt::format_to(std::back_inserter(out), FMT_COMPILE("{}"), value);
+  // n: nan and inf
+  if (std::string_view(out).substr(from).find_first_of(".eEn") == std::string_view::npos) out += ".0";
 }
 
 double monotonic_s() {
@@ -79,12 +88,17 @@ std::filesystem::path program_dir() {
 
 std::string to_hex(ByteView bytes) {
   std::string out;
-  out.reserve(bytes.size() * 2);
-  for (uint8_t b : bytes) {
-    out.push_back(HEX_DIGITS[b >> 4]);
-    out.push_back(HEX_DIGITS[b & 0x0F]);
-  }
+  append_hex(out, bytes);
   return out;
+}
+
+void append_hex(std::string& out, ByteView bytes) {
+  size_t at = out.size();
+  out.resize(at + bytes.size() * 2);
+  for (const uint8_t b : bytes) {
+    out[at++] = HEX_DIGITS[b >> 4];
+    out[at++] = HEX_DIGITS[b & 0x0F];
+  }
 }
 
 std::optional<Bytes> from_hex(std::string_view text) {

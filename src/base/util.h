@@ -22,6 +22,8 @@ std::string_view _mime_from_image_bytes(ByteView bytes);
 // Shortest text that reads back as the same double, always with a point or exponent
 // ("-50.0", "0.1", "1e+16"), the way the phone-side tools print reals.
 std::string real_text(double value);
+// The same text appended to `out`, for writers that build long lines in one buffer.
+void append_real_text(std::string& out, double value);
 
 // Wall-clock seconds since 1970.
 double wall_time_s();
@@ -36,6 +38,7 @@ std::filesystem::path program_dir();
 
 // Lower case, no separators.
 std::string to_hex(ByteView bytes);
+void append_hex(std::string& out, ByteView bytes);
 // Either case, whitespace ignored; nullopt on an odd digit count or a non-hex character.
 std::optional<Bytes> from_hex(std::string_view text);
 

@@ -9,6 +9,9 @@ class CommandLogSink {
  public:
   virtual ~CommandLogSink() = default;
   virtual void log_command(int opcode, ByteView command, double decode_ts, bool is_zlib, int pkt_id) = 0;
+  // The phone message is handled: what it logged goes to the file now, so whoever saw the
+  // replies to it also finds its lines.
+  virtual void flush() {}
 };
 
 }  // namespace ostrelws

@@ -84,6 +84,7 @@ void StreamParser::feed(ByteView data) {
     scene._dbg.pending_buf_len = static_cast<int64_t>(buf.size());
     if (buf.empty()) _current_anchor_ts = 0.0;
   }
+  if (command_logger_) command_logger_->flush();
 
   report_animation_anomalies(*this);
   _clear_packet_statistics();

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -21,11 +22,31 @@ namespace fs = std::filesystem;
 CommandLogger::CommandLogger(DebugLog& log, fs::path dir) : log_(log), dir_(std::move(dir)) {
   std::error_code ec;
   fs::create_directories(dir_, ec);
+  flusher_ = std::jthread([this](std::stop_token stop) { flush_loop(stop); });
 }
 
-CommandLogger::~CommandLogger() { close_file(); }
+CommandLogger::~CommandLogger() {
+  flusher_.request_stop();
+  flusher_.join();
+  close_file();
+}
+
+void CommandLogger::flush_loop(std::stop_token stop) {
+  std::unique_lock lock(mutex_);
+  while (!stop.stop_requested()) {
+    flusher_idle_ = true;
+    const bool lines = wake_.wait(lock, stop, [this] { return !pending_.empty(); });
+    flusher_idle_ = false;
+    if (!lines) break;
+    // The lines of one interval go together; the parser's flush at the end of each message
+    // usually comes first.
+    wake_.wait_until(lock, stop, pending_since_ + FLUSH_INTERVAL, [] { return false; });
+    flush_locked();
+  }
+}
 
 void CommandLogger::close_file() {
+  flush_locked();
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   file_open_ = false;
@@ -92,13 +113,13 @@ void CommandLogger::log_command(int opcode, ByteView command, double decode_ts, 
   if (opcode == OUT_OPCODE_SYSTEM_INFO || opcode == OUT_OPCODE_ZLIB) return;
   if (fd_ < 0) return;
   const double now = wall_time_s();
-  const std::string text =
-      format_log_line({idx_, now, decode_ts > 0.0 ? decode_ts : now, opcode, is_zlib, pkt_id}, command);
+  const std::size_t before = pending_.size();
+  append_log_line(pending_, {idx_, now, decode_ts > 0.0 ? decode_ts : now, opcode, is_zlib, pkt_id}, command);
   ++idx_;
-  append_line(text);
+  note_pending(before);
   // A session that runs all day must not fill the disk: the clean-up of old files at each
   // start bounds the folder once a file is bounded too.
-  if (size_cap_ > 0 && written_ >= size_cap_) {
+  if (size_cap_ > 0 && written_ + pending_.size() >= size_cap_) {
     const std::string closed = current_name_.value_or("");
     const std::string next = start_locked();
     log_(fmt::format("Command log {} reached {} MiB; the session goes on in {}", closed, size_cap_ >> 20, next));
@@ -108,21 +129,38 @@ void CommandLogger::log_command(int opcode, ByteView command, double decode_ts, 
 void CommandLogger::log_event(std::string_view event, std::string_view members) {
   std::lock_guard lock(mutex_);
   if (fd_ < 0) return;
-  std::string text = fmt::format(R"({{"ts": {}, "event": )", real_text(wall_time_s()));
-  append_json_string(text, event);
+  pending_ += R"({"ts": )";
+  append_real_text(pending_, wall_time_s());
+  pending_ += R"(, "event": )";
+  append_json_string(pending_, event);
   if (!members.empty()) {
-    text += ", ";
-    text += members;
+    pending_ += ", ";
+    pending_ += members;
   }
-  text += "}\n";
-  append_line(text);
+  pending_ += "}\n";
+  flush_locked();
 }
 
-void CommandLogger::append_line(const std::string& text) {
+void CommandLogger::note_pending(std::size_t before) {
+  if (pending_.size() >= FLUSH_BYTES) {
+    flush_locked();
+  } else if (before == 0) {
+    pending_since_ = std::chrono::steady_clock::now();
+    if (flusher_idle_) wake_.notify_one();
+  }
+}
+
+void CommandLogger::flush() {
+  std::lock_guard lock(mutex_);
+  flush_locked();
+}
+
+void CommandLogger::flush_locked() {
+  if (pending_.empty()) return;
   std::size_t done = 0;
   int error = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
+  while (done < pending_.size()) {
+    const ssize_t n = ::write(fd_, pending_.data() + done, pending_.size() - done);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
     } else if (n < 0 && errno == EINTR) {
@@ -132,24 +170,31 @@ void CommandLogger::append_line(const std::string& text) {
       break;
     }
   }
+  std::size_t kept = done;
+  if (done < pending_.size()) {
+    const std::size_t last_end = done == 0 ? std::string::npos : pending_.rfind('\n', done - 1);
+    kept = last_end == std::string::npos ? 0 : last_end + 1;
+  }
   const std::string name = current_name_.value_or("");
-  if (done == text.size()) {
-    written_ += done;
+  if (kept < done && (::ftruncate(fd_, static_cast<off_t>(written_ + kept)) != 0 ||
+                      ::lseek(fd_, static_cast<off_t>(written_ + kept), SEEK_SET) < 0)) {
+    log_(fmt::format("Command log {}: a cut line could not be taken back ({})", name, std::strerror(errno)));
+  }
+  written_ += kept;
+  const auto lost = std::count(pending_.begin() + static_cast<std::ptrdiff_t>(kept), pending_.end(), '\n');
+  pending_.clear();
+  if (lost == 0) {
     if (unwritten_ > 0) {
       log_(fmt::format("Command log {}: writing again ({} commands were not recorded)", name, unwritten_));
     }
     unwritten_ = 0;
     return;
   }
-  if (done > 0 && (::ftruncate(fd_, static_cast<off_t>(written_)) != 0 ||
-                   ::lseek(fd_, static_cast<off_t>(written_), SEEK_SET) < 0)) {
-    log_(fmt::format("Command log {}: a cut line could not be taken back ({})", name, std::strerror(errno)));
-  }
   if (unwritten_ == 0) {
     log_(fmt::format("❌ Command log {}: writing failed ({}); commands are not recorded until it works again", name,
                      std::strerror(error)));
   }
-  ++unwritten_;
+  unwritten_ += lost;
 }
 
 std::optional<std::string> CommandLogger::get_current_log_file() const {

@@ -1,14 +1,19 @@
 #pragma once
-// The recorder of the phone's commands: one JSON line per command, flushed as it is
-// written, into a new file per session in the log folder (created with the logger).
+// The recorder of the phone's commands: one JSON line per command into a new file per
+// session in the log folder (created with the logger). Lines gather in memory and go to the
+// file in one write at the end of each phone message, when FLUSH_BYTES have gathered, and at
+// the latest FLUSH_INTERVAL after they were logged; closing a file writes everything.
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "parser/command_log_sink.h"
 #include "recording/log_names.h"
@@ -18,6 +23,9 @@ namespace ostrelws {
 class DebugLog;
 
 inline constexpr uint64_t DEFAULT_LOG_MAX_BYTES = 64ull << 20;
+// What a crash of the process may lose: lines not yet handed to the system.
+inline constexpr std::size_t FLUSH_BYTES = 64 << 10;
+inline constexpr std::chrono::milliseconds FLUSH_INTERVAL{5};
 
 class CommandLogger : public CommandLogSink {
  public:
@@ -40,9 +48,12 @@ class CommandLogger : public CommandLogSink {
 
   // Called by the interpreter with the scene lock held: the lock order is scene, then this.
   void log_command(int opcode, ByteView command, double decode_ts, bool is_zlib, int pkt_id) override;
+  // Writes the lines logged so far; the parser calls it at the end of each phone message.
+  void flush() override;
 
   // A line that is not a command (a link drop, say), with `members` as the JSON object's
-  // further members; the replay passes over it. Only into a file already open.
+  // further members; the replay passes over it. Only into a file already open, and written
+  // at once.
   void log_event(std::string_view event, std::string_view members);
 
   bool is_recording() const { return file_open_.load(); }
@@ -59,9 +70,14 @@ class CommandLogger : public CommandLogSink {
  private:
   std::string start_locked();
   void close_file();
-  // One whole line or nothing: a write cut short (a full disk) is taken back, so the file
-  // never holds half a line; the first failure and the recovery are logged once each.
-  void append_line(const std::string& text);
+  // After a line went into pending_, `before` bytes long until then: a full buffer is
+  // written at once, and the first line of an empty one starts the flusher's interval.
+  void note_pending(std::size_t before);
+  // Whole lines or nothing: a write cut short (a full disk) keeps the lines that made it
+  // and takes the cut one back, so the file never holds half a line; the lines that did
+  // not make it are dropped. The first failure and the recovery are logged once each.
+  void flush_locked();
+  void flush_loop(std::stop_token stop);
   bool is_open_file(const std::string& name) const;
 
   DebugLog& log_;
@@ -73,10 +89,17 @@ class CommandLogger : public CommandLogSink {
   std::chrono::sys_time<std::chrono::milliseconds> last_start_{};
   int64_t idx_ = 0;
   uint64_t written_ = 0;  // bytes in the open file
-  int64_t unwritten_ = 0;  // commands not recorded since writing began to fail
+  std::string pending_;  // whole lines not yet written
+  std::chrono::steady_clock::time_point pending_since_{};
+  int64_t unwritten_ = 0;  // lines not recorded since writing began to fail
   uint64_t size_cap_ = DEFAULT_LOG_MAX_BYTES;
   bool manual_stop_ = false;
   bool open_failed_ = false;
+  // The flusher waits for lines while idle; woken only then, so a busy phone costs it one
+  // wake an interval rather than one a message.
+  std::condition_variable_any wake_;
+  bool flusher_idle_ = false;
+  std::jthread flusher_;
 };
 
 }  // namespace ostrelws

@@ -1,6 +1,9 @@
 #include "recording/log_line.h"
 
+#include <fmt/compile.h>
 #include <fmt/format.h>
+
+#include <iterator>
 
 #include "protocol/command_table.h"
 #include "base/util.h"
@@ -39,7 +42,12 @@ std::string log_file_op_name(int opcode) {
 
 void append_json_string(std::string& out, std::string_view text) {
   out += '"';
-  for (const char c : text) {
+  size_t plain = 0;  // start of the characters that go in unchanged
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(text.substr(plain, i - plain));
+    plain = i + 1;
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
@@ -48,31 +56,30 @@ void append_json_string(std::string& out, std::string_view text) {
       case '\t': out += "\\t"; break;
       case '\b': out += "\\b"; break;
       case '\f': out += "\\f"; break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          out += fmt::format("\\u{:04x}", static_cast<unsigned char>(c));
-        } else {
-          out += c;
-        }
+      default: fmt::format_to(std::back_inserter(out), FMT_COMPILE("\\u{:04x}"), c);
     }
   }
+  out.append(text.substr(plain));
   out += '"';
 }
 
-std::string format_log_line(const LogLine& line, ByteView command) {
-  const std::string ts = real_text(line.ts);
-  std::string out;
-  out.reserve(160 + 2 * command.size());
-  out += fmt::format(R"({{"idx": {}, "ts": {}, "decode_ts": {}, "render_ts": {}, "op": {}, "op_name": )", line.idx, ts,
-                     real_text(line.decode_ts), ts, line.opcode);
+void append_log_line(std::string& out, const LogLine& line, ByteView command) {
+  fmt::format_to(std::back_inserter(out), FMT_COMPILE(R"({{"idx": {}, "ts": )"), line.idx);
+  const size_t ts_at = out.size();
+  append_real_text(out, line.ts);
+  const size_t ts_size = out.size() - ts_at;
+  out += R"(, "decode_ts": )";
+  append_real_text(out, line.decode_ts);
+  out += R"(, "render_ts": )";
+  out.append(out, ts_at, ts_size);
+  fmt::format_to(std::back_inserter(out), FMT_COMPILE(R"(, "op": {}, "op_name": )"), line.opcode);
   append_json_string(out, log_file_op_name(line.opcode));
   out += R"(, "desc": )";
   append_json_string(out, get_command_description(line.opcode, command));
   out += R"(, "data": ")";
-  out += to_hex(command);
-  out += fmt::format(R"(", "zlib": {}, "pkt_id": {}}})", line.is_zlib, line.pkt_id);
-  out += '\n';
-  return out;
+  append_hex(out, command);
+  out += line.is_zlib ? R"(", "zlib": true, "pkt_id": )" : R"(", "zlib": false, "pkt_id": )";
+  fmt::format_to(std::back_inserter(out), FMT_COMPILE("{}}}\n"), line.pkt_id);
 }
 
 }  // namespace ostrelws

@@ -18,9 +18,9 @@ struct LogLine {
   int pkt_id = 0;
 };
 
-// The JSON object with its keys in the file's order, ending in a newline; the logging
-// time stands for "ts" and "render_ts" alike.
-std::string format_log_line(const LogLine& line, ByteView command);
+// Appends the JSON object with its keys in the file's order, ending in a newline, to the
+// recorder's buffer; the logging time stands for "ts" and "render_ts" alike.
+void append_log_line(std::string& out, const LogLine& line, ByteView command);
 
 // The "op_name" a log file gives the opcode: the command table's name, except where the
 // files have always said otherwise.

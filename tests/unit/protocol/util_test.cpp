@@ -25,6 +25,10 @@ TEST(Util, RealTextKeepsAPoint) {
   const std::pair<double, std::string_view> cases[] = {
       {-50.0, "-50.0"}, {0.0, "0.0"}, {0.1, "0.1"}, {-12.5, "-12.5"}, {1e16, "1e+16"}};
   for (const auto& [value, text] : cases) EXPECT_EQ(real_text(value), text) << value;
+  // Only the appended number decides whether a point is added, not the text before it.
+  std::string line = "x=1.5, y=";
+  append_real_text(line, 2.0);
+  EXPECT_EQ(line, "x=1.5, y=2.0");
 }
 
 TEST(Util, MimeFromLeadingBytes) {
@@ -50,6 +54,9 @@ TEST(Util, HexRoundTrip) {
     return b;
   }();
   EXPECT_EQ(to_hex(Bytes{0x00, 0xAB, 0x7F}), "00ab7f");
+  std::string line = "data=";
+  append_hex(line, Bytes{0x10, 0xFF});
+  EXPECT_EQ(line, "data=10ff");
   EXPECT_EQ(from_hex(to_hex(all)), all);
 }
 

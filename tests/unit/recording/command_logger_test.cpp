@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <csignal>
 #include <fstream>
-#include <nlohmann/json.hpp>
+#include <functional>
 #include <set>
 #include <thread>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "parser/stream_parser.h"
 #include "phone_commands.h"
@@ -46,6 +52,17 @@ struct Recorder {
     return static_cast<size_t>(std::distance(fs::directory_iterator(LOG_DIR), fs::directory_iterator()));
   }
 };
+
+// Waits for the condition up to a generous second, for lines the timer writes.
+template <typename Condition>
+bool eventually(Condition condition) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
 
 std::vector<std::string> keys(const Line& line) {
   std::vector<std::string> k;
@@ -137,6 +154,7 @@ TEST(CommandLogger, NamesOpcodesFromItsOwnTable) {
       {Bytes{0x50}, "UNKNOWN_0x50", "UNKNOWN_0x50"},
   };
   for (const Case& c : cases) rec.logger.log_command(c.command[0], c.command, 0.0, false, 9);
+  rec.logger.flush();
 
   const auto lines = rec.lines(rec.current());
   ASSERT_EQ(lines.size(), std::size(cases));
@@ -266,7 +284,9 @@ TEST(CommandLogger, AFileAtItsSizeCapRollsOverWithoutLosingACommand) {
   for (const std::string& name : names) {
     EXPECT_LT(fs::file_size(rec.path(name)), CAP + 400) << name;
     for (const Line& line : rec.lines(name)) {
-      if (expected >= 0) EXPECT_EQ(line["idx"], expected) << name;
+      if (expected >= 0) {
+        EXPECT_EQ(line["idx"], expected) << name;
+      }
       expected = line["idx"].get<int64_t>() + 1;
     }
   }
@@ -315,6 +335,117 @@ TEST(CommandLogger, FollowsTheFileItWritesThroughRenames) {
   EXPECT_TRUE(rec.logger.delete_log("kept.txt"));
 }
 
+// Lines from a caller that never flushes reach the file by the timer, and every way of
+// ending a file writes what is still gathered.
+TEST(CommandLogger, GatheredLinesReachTheFile) {
+  const Bytes cmd = set_xy(5, 1, 1);
+  struct Case {
+    const char* how;
+    std::function<void(CommandLogger&)> end;
+  };
+  const Case cases[] = {
+      {"timer", [](CommandLogger&) {}},
+      {"close", [](CommandLogger& logger) { logger.close(); }},
+      {"stop", [](CommandLogger& logger) { logger.stop_session(); }},
+      {"new session", [](CommandLogger& logger) { logger.start_session(); }},
+  };
+  for (const Case& c : cases) {
+    Recorder rec;
+    const std::string name = rec.logger.start_session();
+    for (int i = 0; i < 3; ++i) rec.logger.log_command(cmd[0], cmd, 1.0, false, i + 1);
+    c.end(rec.logger);
+    EXPECT_TRUE(eventually([&] { return rec.lines(name).size() == 3u; })) << c.how;
+  }
+  test::TempCwd cwd;
+  std::string name;
+  {
+    CommandLogger logger;
+    name = logger.start_session();
+    for (int i = 0; i < 3; ++i) logger.log_command(cmd[0], cmd, 1.0, false, i + 1);
+  }
+  std::ifstream in(fs::path(LOG_DIR) / name);
+  EXPECT_EQ(std::count(std::istreambuf_iterator<char>(in), {}, '\n'), 3) << "destruction";
+}
+
+// What a crash may lose is bounded: after every command the file holds whole lines and lags
+// what was logged by less than FLUSH_BYTES, though nobody flushes.
+TEST(CommandLogger, TheFileNeverLagsByMoreThanTheFlushSize) {
+  Recorder rec;
+  const std::string name = rec.logger.start_session();
+  constexpr int COMMANDS = 1500;  // some 300 kB of lines
+  std::vector<uintmax_t> sizes;
+  for (int i = 0; i < COMMANDS; ++i) {
+    const Bytes cmd = set_text(5, 0, 1.0, 0, "a clock text " + std::to_string(i));
+    rec.logger.log_command(cmd[0], cmd, 1.0, false, i + 1);
+    sizes.push_back(fs::file_size(rec.path(name)));
+  }
+  rec.logger.flush();
+
+  std::ifstream in(rec.path(name));
+  std::vector<uintmax_t> line_ends;
+  uintmax_t at = 0;
+  for (std::string text; std::getline(in, text);) line_ends.push_back(at += text.size() + 1);
+  ASSERT_EQ(line_ends.size(), static_cast<size_t>(COMMANDS));
+  ASSERT_GT(line_ends.back(), 3 * FLUSH_BYTES);
+  for (int i = 0; i < COMMANDS; ++i) {
+    ASSERT_LT(line_ends[i] - sizes[i], FLUSH_BYTES) << "after command " << i;
+    ASSERT_TRUE(sizes[i] == 0 || std::binary_search(line_ends.begin(), line_ends.end(), sizes[i]))
+        << "a cut line after command " << i;
+  }
+}
+
+// A file-size limit stands in for a full disk: it cuts the write of a message's lines short
+// inside a line.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) : old_handler_(std::signal(SIGXFSZ, SIG_IGN)) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, old_handler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*old_handler_)(int);
+};
+
+TEST(CommandLogger, AWriteCutShortKeepsTheWholeLinesAndResumesLater) {
+  Recorder rec;
+  const std::string name = rec.logger.start_session();
+  rec.feed(add_object(OBJ_TYPE_RECT, 5, 0));
+  const uintmax_t first = fs::file_size(rec.path(name));
+  test::LogCapture log;
+  Bytes moves;
+  for (int i = 0; i < 20; ++i) moves = concat({moves, set_xy(5, i, i)});
+  {
+    FileSizeLimit limit(first + 1000);
+    rec.feed(moves);
+    rec.feed(set_xy(5, 100, 100));
+  }
+  const auto cut = rec.lines(name);  // every line parses
+  ASSERT_GT(cut.size(), 1u) << "the lines that fitted are kept";
+  ASSERT_LT(cut.size(), 21u);
+  EXPECT_LE(fs::file_size(rec.path(name)), first + 1000);
+  for (size_t i = 0; i < cut.size(); ++i) EXPECT_EQ(cut[i]["idx"], i);
+  EXPECT_EQ(log.count("❌ Command log " + name + ": writing failed (File too large)"), 1);
+
+  rec.feed(set_xy(5, 7, 7));
+  const auto lines = rec.lines(name);
+  ASSERT_EQ(lines.size(), cut.size() + 1);
+  EXPECT_EQ(lines.back()["data"], to_hex(set_xy(5, 7, 7)));
+  EXPECT_EQ(lines.back()["idx"], 22);
+  const size_t not_recorded = 22 - cut.size();
+  EXPECT_EQ(log.count(fmt::format("Command log {}: writing again ({} commands were not recorded)", name, not_recorded)),
+            1);
+}
+
 TEST(CommandLogger, ConcurrentWritersKeepLinesWholeAndNumbered) {
   Recorder rec;
   const std::string first = rec.logger.start_session();
@@ -329,6 +460,7 @@ TEST(CommandLogger, ConcurrentWritersKeepLinesWholeAndNumbered) {
   const std::string second = rec.logger.start_session();
   a.join();
   b.join();
+  rec.logger.flush();
 
   std::set<int> seen;
   size_t total = 0;
