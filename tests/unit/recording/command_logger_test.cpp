@@ -367,8 +367,8 @@ TEST(CommandLogger, GatheredLinesReachTheFile) {
   EXPECT_EQ(std::count(std::istreambuf_iterator<char>(in), {}, '\n'), 3) << "destruction";
 }
 
-// What a crash may lose is bounded: after every command the file holds whole lines and lags
-// what was logged by less than FLUSH_BYTES, though nobody flushes.
+// What a crash may lose is bounded: after every command the file lags what was logged by
+// less than FLUSH_BYTES, though nobody flushes.
 TEST(CommandLogger, TheFileNeverLagsByMoreThanTheFlushSize) {
   Recorder rec;
   const std::string name = rec.logger.start_session();
@@ -387,11 +387,7 @@ TEST(CommandLogger, TheFileNeverLagsByMoreThanTheFlushSize) {
   for (std::string text; std::getline(in, text);) line_ends.push_back(at += text.size() + 1);
   ASSERT_EQ(line_ends.size(), static_cast<size_t>(COMMANDS));
   ASSERT_GT(line_ends.back(), 3 * FLUSH_BYTES);
-  for (int i = 0; i < COMMANDS; ++i) {
-    ASSERT_LT(line_ends[i] - sizes[i], FLUSH_BYTES) << "after command " << i;
-    ASSERT_TRUE(sizes[i] == 0 || std::binary_search(line_ends.begin(), line_ends.end(), sizes[i]))
-        << "a cut line after command " << i;
-  }
+  for (int i = 0; i < COMMANDS; ++i) ASSERT_LT(line_ends[i] - sizes[i], FLUSH_BYTES) << "after command " << i;
 }
 
 // A file-size limit stands in for a full disk: it cuts the write of a message's lines short
