@@ -357,9 +357,10 @@ TEST(CommandLogger, GatheredLinesReachTheFile) {
     EXPECT_TRUE(eventually([&] { return rec.lines(name).size() == 3u; })) << c.how;
   }
   test::TempCwd cwd;
+  DebugLog quiet(nullptr);
   std::string name;
   {
-    CommandLogger logger;
+    CommandLogger logger(quiet);
     name = logger.start_session();
     for (int i = 0; i < 3; ++i) logger.log_command(cmd[0], cmd, 1.0, false, i + 1);
   }
@@ -417,7 +418,7 @@ TEST(CommandLogger, AWriteCutShortKeepsTheWholeLinesAndResumesLater) {
   const std::string name = rec.logger.start_session();
   rec.feed(add_object(OBJ_TYPE_RECT, 5, 0));
   const uintmax_t first = fs::file_size(rec.path(name));
-  test::LogCapture log;
+  test::LogCapture log(rec.scene.log);
   Bytes moves;
   for (int i = 0; i < 20; ++i) moves = concat({moves, set_xy(5, i, i)});
   {
