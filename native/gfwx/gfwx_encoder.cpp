@@ -11,6 +11,8 @@ constexpr uint32_t kVersion = 1;
 // Keeps every lattice coordinate the coder forms (up to x + 4 * step) inside an int.
 constexpr uint32_t kLargestSide = 1u << 28;
 constexpr int kFirstBayerIntent = 2, kLastBayerIntent = 6;
+constexpr int kQualityLosslessLog2 = 10;
+static_assert(1 << kQualityLosslessLog2 == kQualityLossless);
 
 bool is_bayer(int intent) { return intent >= kFirstBayerIntent && intent <= kLastBayerIntent; }
 
@@ -48,16 +50,17 @@ void put_header(BitWriter& w, const SampleView& p, const EncodeParams& e,
   flush_word(w);
 }
 
-// Lossy streams scale the samples up so that rounding in the lifting costs less precision.
-int boost_of(int quality) { return quality == kQualityLossless ? 1 : 8; }
+// Lossy streams scale the samples up (by 8) so that rounding in the lifting costs less
+// precision.
+int boost_log2_of(int quality) { return quality == kQualityLossless ? 0 : 3; }
 
-std::vector<int32_t> load_plane(const SampleView& p, int boost) {
+std::vector<int32_t> load_plane(const SampleView& p, int boost_log2) {
   std::vector<int32_t> plane(static_cast<size_t>(p.width) * p.height);
   for (uint32_t y = 0; y < p.height; ++y) {
     const uint16_t* src = p.samples + static_cast<size_t>(y) * p.row_stride;
     int32_t* dst = plane.data() + static_cast<size_t>(y) * p.width;
     for (uint32_t x = 0; x < p.width; ++x)
-      dst[x] = std::min(int32_t{src[x]} << p.shift, int32_t{65535}) * boost;
+      dst[x] = std::min(int32_t{src[x]} << p.shift, int32_t{65535}) << boost_log2;
   }
   return plane;
 }
@@ -65,17 +68,18 @@ std::vector<int32_t> load_plane(const SampleView& p, int boost) {
 // In Bayer mode the first level's three detail lattices, which carry the colour, are
 // transformed further on their own and quantised as chroma.
 void transform(const Plane& plane, const EncodeParams& e, int chroma_quality) {
-  const int max_quality = kQualityLossless * boost_of(e.quality);
+  const int max_quality_log2 = kQualityLosslessLog2 + boost_log2_of(e.quality);
   lift(plane, 0, 0, 1, e.filter);
   if (!is_bayer(e.intent)) {
-    quantise(plane, 0, 0, 1, e.quality, 0, max_quality);
+    quantise(plane, 0, 0, 1, e.quality, 0, max_quality_log2);
     return;
   }
   for (int ox = 0; ox <= 1; ++ox)
     for (int oy = 1 - ox; oy <= 1; ++oy) lift(plane, ox, oy, 2, e.filter);
   for (int ox = 0; ox <= 1; ++ox)
     for (int oy = 0; oy <= 1; ++oy)
-      quantise(plane, ox, oy, 2, (ox | oy) ? chroma_quality : e.quality, e.quality, max_quality);
+      quantise(plane, ox, oy, 2, (ox | oy) ? chroma_quality : e.quality, e.quality,
+               max_quality_log2);
 }
 
 void code_block(const Plane& plane, const EncodeParams& e, int chroma_quality, Region block,
@@ -124,7 +128,7 @@ std::vector<uint8_t> encode(const SampleView& picture, const EncodeParams& param
   put_header(stream, picture, params, metadata);
   std::vector<uint32_t> words = std::move(stream.words);
 
-  std::vector<int32_t> samples = load_plane(picture, boost_of(params.quality));
+  std::vector<int32_t> samples = load_plane(picture, boost_log2_of(params.quality));
   const Plane plane{samples.data(), static_cast<int>(picture.width),
                     static_cast<int>(picture.height)};
   const int chroma_quality =

@@ -80,6 +80,13 @@ void lift_columns(const Plane& plane, int x0, int y0, int cols, int rows, int st
 
 int lattice_count(int extent, int step) { return (extent + step - 1) / step; }
 
+// value * q / 2^bits rounded toward zero, as a division would; a shift alone rounds down.
+int32_t scale_truncating(int32_t value, int q, int bits) {
+  const int64_t product = int64_t{value} * q;
+  const int64_t toward_zero = product < 0 ? (int64_t{1} << bits) - 1 : 0;
+  return static_cast<int32_t>((product + toward_zero) >> bits);
+}
+
 }  // namespace
 
 void lift(const Plane& plane, int x0, int y0, int step, Filter filter) {
@@ -101,7 +108,8 @@ void lift(const Plane& plane, int x0, int y0, int step, Filter filter) {
 }
 
 void quantise(const Plane& plane, int x0, int y0, int step, int quality, int floor_quality,
-              int max_quality) {
+              int max_quality_log2) {
+  const int max_quality = 1 << max_quality_log2;
   const int width = plane.width - x0, height = plane.height - y0;
   for (int skip = step; skip < width && skip < height; skip *= 2) {
     const int q = std::max({1, floor_quality, quality});
@@ -111,7 +119,7 @@ void quantise(const Plane& plane, int x0, int y0, int step, int quality, int flo
       // Rows between smooth rows hold details everywhere; smooth rows only at odd spots.
       const int x_step = (y & skip) ? skip : 2 * skip;
       for (int x = x_step - skip; x < width; x += x_step)
-        line[x] = static_cast<int32_t>(int64_t{line[x]} * q / max_quality);
+        line[x] = scale_truncating(line[x], q, max_quality_log2);
     }
     quality = std::min(max_quality, quality * 2);
   }

@@ -21,11 +21,11 @@ struct Plane {
 // detail (odd positions) and a smooth part (even positions).
 void lift(const Plane& plane, int x0, int y0, int step, Filter filter);
 
-// Scales the details of each level by quality / max_quality (truncating), starting at
-// spacing step with the given quality and doubling it each level; a level whose quality,
-// raised to at least floor_quality, reaches max_quality is left exact, and so are all
+// Scales the details of each level by quality / 2^max_quality_log2 (truncating), starting
+// at spacing step with the given quality and doubling it each level; a level whose quality,
+// raised to at least floor_quality, reaches 2^max_quality_log2 is left exact, and so are all
 // coarser levels.
 void quantise(const Plane& plane, int x0, int y0, int step, int quality, int floor_quality,
-              int max_quality);
+              int max_quality_log2);
 
 }  // namespace ostrelws::gfwx
