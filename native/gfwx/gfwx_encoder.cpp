@@ -100,23 +100,25 @@ void code_block(const Plane& plane, const EncodeParams& e, int chroma_quality, R
 }
 
 // One level: the word count of every block, then the blocks' words, row by row of blocks.
+// Starts and ends on a word boundary.
 void code_level(const Plane& plane, const EncodeParams& e, int chroma_quality, int step,
-                bool has_dc, std::vector<uint32_t>& out) {
+                bool has_dc, BitWriter& out) {
   const int64_t edge = int64_t{step} << e.block_size;
   const int64_t blocks_x = (plane.width + edge - 1) / edge;
   const int64_t blocks_y = (plane.height + edge - 1) / edge;
-  std::vector<BitWriter> blocks(static_cast<size_t>(blocks_x * blocks_y));
+  const size_t counts = out.words.size();
+  out.words.resize(counts + static_cast<size_t>(blocks_x * blocks_y));  // filled in below
   for (int64_t by = 0; by < blocks_y; ++by) {
     for (int64_t bx = 0; bx < blocks_x; ++bx) {
       const Region block{static_cast<int>(bx * edge), static_cast<int>(by * edge),
                          static_cast<int>(std::min((bx + 1) * edge, int64_t{plane.width})),
                          static_cast<int>(std::min((by + 1) * edge, int64_t{plane.height})), step};
-      code_block(plane, e, chroma_quality, block, has_dc && bx == 0 && by == 0,
-                 blocks[static_cast<size_t>(by * blocks_x + bx)]);
+      const size_t start = out.words.size();
+      code_block(plane, e, chroma_quality, block, has_dc && bx == 0 && by == 0, out);
+      out.words[counts + static_cast<size_t>(by * blocks_x + bx)] =
+          static_cast<uint32_t>(out.words.size() - start);
     }
   }
-  for (const BitWriter& b : blocks) out.push_back(static_cast<uint32_t>(b.words.size()));
-  for (const BitWriter& b : blocks) out.insert(out.end(), b.words.begin(), b.words.end());
 }
 
 }  // namespace
@@ -126,7 +128,6 @@ std::vector<uint8_t> encode(const SampleView& picture, const EncodeParams& param
   if (!valid(picture, params, metadata)) return {};
   BitWriter stream;
   put_header(stream, picture, params, metadata);
-  std::vector<uint32_t> words = std::move(stream.words);
 
   std::vector<int32_t> samples = load_plane(picture, boost_log2_of(params.quality));
   const Plane plane{samples.data(), static_cast<int>(picture.width),
@@ -138,8 +139,9 @@ std::vector<uint8_t> encode(const SampleView& picture, const EncodeParams& param
   int step = 1;
   while (step * 2 < plane.width || step * 2 < plane.height) step *= 2;
   for (bool has_dc = true; step >= 1; step /= 2, has_dc = false)
-    code_level(plane, params, chroma_quality, step, has_dc, words);
+    code_level(plane, params, chroma_quality, step, has_dc, stream);
 
+  const std::vector<uint32_t>& words = stream.words;
   std::vector<uint8_t> bytes(words.size() * 4);
   for (size_t i = 0; i < words.size(); ++i)
     for (int b = 0; b < 4; ++b) bytes[i * 4 + b] = static_cast<uint8_t>(words[i] >> (8 * b));
