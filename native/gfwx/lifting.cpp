@@ -22,18 +22,9 @@ int32_t cubic_estimate(int32_t far_before, int32_t before, int32_t after, int32_
   return middle_of(guess, before, after);
 }
 
-// Estimates of a sample from its lattice neighbours at -3, -1, +1, +3 along one line.
-// Predict takes the smooth neighbours of a detail position; update takes the details
-// around a smooth position and adds half as much.
-int32_t predict_of(Filter f, int32_t n3, int32_t n1, int32_t p1, int32_t p3) {
-  return f == Filter::cubic ? cubic_estimate(n3, n1, p1, p3) : (n1 + p1) / 2;
-}
-int32_t update_of(Filter f, int32_t n3, int32_t n1, int32_t p1, int32_t p3) {
-  return f == Filter::cubic ? cubic_estimate(n3, n1, p1, p3) / 2 : (n1 + p1) / 4;
-}
-
-// Indices of the four neighbours of position k on a line of n lattice positions; missing
-// ones repeat the nearest neighbour on the same side or, failing that, the one before.
+// Indices of the four neighbours at -3, -1, +1, +3 of position k on a line of n lattice
+// positions; missing ones repeat the nearest neighbour on the same side or, failing that,
+// the one before.
 struct Taps {
   int n3, n1, p1, p3;
 };
@@ -46,36 +37,56 @@ Taps taps_of(int k, int n) {
   return t;
 }
 
-// parity 1: predict the odd positions; parity 0: update the even ones except the first.
-void lift_row(int32_t* line, int n, int step, Filter f, int parity) {
-  for (int k = parity == 1 ? 1 : 2; k < n; k += 2) {
-    const Taps t = taps_of(k, n);
-    const int32_t n3 = line[t.n3 * step], n1 = line[t.n1 * step];
-    const int32_t p1 = line[t.p1 * step], p3 = line[t.p3 * step];
-    if (parity == 1)
-      line[k * step] -= predict_of(f, n3, n1, p1, p3);
-    else
-      line[k * step] += update_of(f, n3, n1, p1, p3);
+// One lifting pass. Predict takes the smooth neighbours of a detail (odd) position away from
+// it; update adds half as much of the details around a smooth (even) position, all but the
+// first. A pass reads only the positions of the other parity, so the order of its steps
+// does not matter.
+enum class Pass : uint8_t { predict, update };
+
+template <Filter F, Pass P>
+int32_t lifted(int32_t value, int32_t n3, int32_t n1, int32_t p1, int32_t p3) {
+  if constexpr (F == Filter::cubic) {
+    const int32_t estimate = cubic_estimate(n3, n1, p1, p3);
+    return P == Pass::predict ? value - estimate : value + estimate / 2;
+  } else {
+    return P == Pass::predict ? value - (n1 + p1) / 2 : value + (n1 + p1) / 4;
   }
 }
 
+// Calls step(k, taps) for every position of the pass, the interior (all four taps present)
+// apart from the edges, so that the interior needs no checks.
+template <Pass P, class Step>
+void for_each_position(int n, Step step) {
+  int k = P == Pass::predict ? 1 : 2;
+  for (; k < n && k < 3; k += 2) step(k, taps_of(k, n));
+  for (; k + 3 < n; k += 2) step(k, Taps{k - 3, k - 1, k + 1, k + 3});
+  for (; k < n; k += 2) step(k, taps_of(k, n));
+}
+
+template <Filter F, Pass P>
+void lift_row(int32_t* line, int n, std::ptrdiff_t step) {
+  for_each_position<P>(n, [&](int k, Taps t) {
+    int32_t& v = line[k * step];
+    v = lifted<F, P>(v, line[t.n3 * step], line[t.n1 * step], line[t.p1 * step],
+                     line[t.p3 * step]);
+  });
+}
+
 // The same along columns, a whole row of the lattice at a time.
-void lift_columns(const Plane& plane, int x0, int y0, int cols, int rows, int step, Filter f,
-                  int parity) {
+template <Filter F, Pass P>
+void lift_columns(const Plane& plane, int x0, int y0, int cols, int rows, int step) {
   auto lattice_row = [&](int j) { return plane.row(y0 + j * step) + x0; };
-  for (int k = parity == 1 ? 1 : 2; k < rows; k += 2) {
-    const Taps t = taps_of(k, rows);
+  for_each_position<P>(rows, [&](int k, Taps t) {
     const int32_t *r3 = lattice_row(t.n3), *r1 = lattice_row(t.n1);
     const int32_t *s1 = lattice_row(t.p1), *s3 = lattice_row(t.p3);
-    int32_t* out = lattice_row(k);
-    for (int i = 0; i < cols; ++i) {
-      const std::ptrdiff_t x = static_cast<std::ptrdiff_t>(i) * step;
-      if (parity == 1)
-        out[x] -= predict_of(f, r3[x], r1[x], s1[x], s3[x]);
-      else
-        out[x] += update_of(f, r3[x], r1[x], s1[x], s3[x]);
+    int32_t* __restrict out = lattice_row(k);  // a row of the other parity than those read
+    if (step == 1) {
+      for (int x = 0; x < cols; ++x) out[x] = lifted<F, P>(out[x], r3[x], r1[x], s1[x], s3[x]);
+    } else {
+      for (std::ptrdiff_t x = 0; x < std::ptrdiff_t{cols} * step; x += step)
+        out[x] = lifted<F, P>(out[x], r3[x], r1[x], s1[x], s3[x]);
     }
-  }
+  });
 }
 
 int lattice_count(int extent, int step) { return (extent + step - 1) / step; }
@@ -87,24 +98,32 @@ int32_t scale_truncating(int32_t value, int q, int bits) {
   return static_cast<int32_t>((product + toward_zero) >> bits);
 }
 
-}  // namespace
-
-void lift(const Plane& plane, int x0, int y0, int step, Filter filter) {
+template <Filter F>
+void lift_levels(const Plane& plane, int x0, int y0, int step) {
   const int width = plane.width - x0, height = plane.height - y0;
   for (; step < width || step < height; step *= 2) {
     const int cols = lattice_count(width, step), rows = lattice_count(height, step);
     if (step < width) {
       for (int j = 0; j < rows; ++j) {
         int32_t* line = plane.row(y0 + j * step) + x0;
-        lift_row(line, cols, step, filter, 1);
-        lift_row(line, cols, step, filter, 0);
+        lift_row<F, Pass::predict>(line, cols, step);
+        lift_row<F, Pass::update>(line, cols, step);
       }
     }
     if (step < height) {
-      lift_columns(plane, x0, y0, cols, rows, step, filter, 1);
-      lift_columns(plane, x0, y0, cols, rows, step, filter, 0);
+      lift_columns<F, Pass::predict>(plane, x0, y0, cols, rows, step);
+      lift_columns<F, Pass::update>(plane, x0, y0, cols, rows, step);
     }
   }
+}
+
+}  // namespace
+
+void lift(const Plane& plane, int x0, int y0, int step, Filter filter) {
+  if (filter == Filter::cubic)
+    lift_levels<Filter::cubic>(plane, x0, y0, step);
+  else
+    lift_levels<Filter::linear>(plane, x0, y0, step);
 }
 
 void quantise(const Plane& plane, int x0, int y0, int step, int quality, int floor_quality,
