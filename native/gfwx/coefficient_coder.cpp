@@ -101,11 +101,11 @@ Moments decayed(const Moments& m, uint32_t magnitude) {
           ((m.square * 15u + 7u) >> 4) + clipped_square(magnitude)};
 }
 
-}  // namespace
-
-void code_region(const Plane& plane, const Region& r, const CoderSetup& setup, BitWriter& out) {
+// The mode is fixed at compile time so that the fast coder's loop carries nothing of the
+// contextual one's.
+template <EncoderMode M>
+void code_lattice(const Plane& plane, const Region& r, bool chroma, int quality, BitWriter& out) {
   const int width = r.x1 - r.x0, height = r.y1 - r.y0, s = r.step;
-  if (setup.has_dc && width > 0 && height > 0) put_signed(out, 4, plane.row(r.y0)[r.x0]);
   Moments context;
   uint32_t run = 0;
   int run_pot = 0;  // 0: no run is being counted
@@ -123,17 +123,25 @@ void code_region(const Plane& plane, const Region& r, const CoderSetup& setup, B
         run = 0;
         if (value < 0) ++value;  // a run ends on a non-zero value, so -1 takes the place of 0
       }
-      if (setup.mode == EncoderMode::contextual) context = neighbourhood(plane, r, x, y);
-      put_value(out, context, setup.chroma, value);
-      if (setup.mode == EncoderMode::fast) {
-        context = decayed(context, static_cast<uint32_t>(std::abs(value)));
-        if ((value == 0) == (run_pot == 0)) run_pot = fast_run_pot(context);
-      } else if ((value == 0) == (run_pot == 0)) {
-        run_pot = contextual_run_pot(context, setup.quality);
-      }
+      if constexpr (M == EncoderMode::contextual) context = neighbourhood(plane, r, x, y);
+      put_value(out, context, chroma, value);
+      if constexpr (M == EncoderMode::fast) context = decayed(context, magnitude_of(value));
+      if ((value == 0) == (run_pot == 0))
+        run_pot = M == EncoderMode::fast ? fast_run_pot(context)
+                                         : contextual_run_pot(context, quality);
     }
   }
   if (run != 0) put_unsigned(out, run_pot, run);
+}
+
+}  // namespace
+
+void code_region(const Plane& plane, const Region& r, const CoderSetup& setup, BitWriter& out) {
+  if (setup.has_dc && r.x1 > r.x0 && r.y1 > r.y0) put_signed(out, 4, plane.row(r.y0)[r.x0]);
+  if (setup.mode == EncoderMode::fast)
+    code_lattice<EncoderMode::fast>(plane, r, setup.chroma, setup.quality, out);
+  else
+    code_lattice<EncoderMode::contextual>(plane, r, setup.chroma, setup.quality, out);
 }
 
 }  // namespace ostrelws::gfwx
