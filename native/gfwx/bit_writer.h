@@ -35,8 +35,10 @@ constexpr int kLargestPot = 24;
 // The escaped and the widest codes of put_unsigned.
 void put_unsigned_long(BitWriter& w, int pot, uint32_t value);
 
+// Without a branch, which the compiler would otherwise make: signs are a coin toss.
 inline uint32_t magnitude_of(int32_t value) {
-  return value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+  const uint32_t all_sign = static_cast<uint32_t>(value >> 31);
+  return (static_cast<uint32_t>(value) ^ all_sign) - all_sign;
 }
 
 // Golomb-Rice code with parameter pot (0..24): quotient in unary (zeros ended by a one),

@@ -82,8 +82,9 @@ void put_value(BitWriter& out, const Moments& m, bool chroma, int32_t value) {
     put_signed(out, 4, value);
 }
 
+// 4 below a mean of 1, 3 below 2, 2 below 4, 1 below 8, else 0 (counted, not branched).
 int fast_run_pot(const Moments& m) {
-  return m.mean < 1 ? 4 : m.mean < 2 ? 3 : m.mean < 4 ? 2 : m.mean < 8 ? 1 : 0;
+  return int{m.mean < 1} + int{m.mean < 2} + int{m.mean < 4} + int{m.mean < 8};
 }
 
 int contextual_run_pot(const Moments& m, int quality) {
@@ -125,10 +126,15 @@ void code_lattice(const Plane& plane, const Region& r, bool chroma, int quality,
       }
       if constexpr (M == EncoderMode::contextual) context = neighbourhood(plane, r, x, y);
       put_value(out, context, chroma, value);
-      if constexpr (M == EncoderMode::fast) context = decayed(context, magnitude_of(value));
-      if ((value == 0) == (run_pot == 0))
-        run_pot = M == EncoderMode::fast ? fast_run_pot(context)
-                                         : contextual_run_pot(context, quality);
+      if constexpr (M == EncoderMode::fast) {
+        context = decayed(context, magnitude_of(value));
+        // Whether a value is zero is a coin toss in busy areas: a mask rather than a branch
+        // (which the compiler makes of a plain select) picks the new parameter.
+        const int take_new = -int{(value == 0) == (run_pot == 0)};
+        run_pot ^= (run_pot ^ fast_run_pot(context)) & take_new;
+      } else if ((value == 0) == (run_pot == 0)) {
+        run_pot = contextual_run_pot(context, quality);
+      }
     }
   }
   if (run != 0) put_unsigned(out, run_pot, run);
