@@ -62,8 +62,19 @@ inline void put_interleaved(BitWriter& w, int pot, int32_t value) {
 
 // Magnitude, then one sign bit (1 = positive) when the value is not zero.
 inline void put_signed(BitWriter& w, int pot, int32_t value) {
-  put_unsigned(w, pot, magnitude_of(value));
-  if (value != 0) put_bits(w, value > 0 ? 1 : 0, 1);
+  const uint32_t magnitude = magnitude_of(value);
+  const uint32_t quotient = magnitude >> pot;
+  const int sign_bits = value != 0 ? 1 : 0;
+  const int count = static_cast<int>(quotient) + pot + 1 + sign_bits;
+  if (quotient >= kEscapeQuotient || count > 32) {
+    put_unsigned_long(w, pot, magnitude);
+    put_bits(w, value > 0 ? 1 : 0, sign_bits);
+    return;
+  }
+  // put_unsigned's code with the sign bit (if any) appended, in one put: whether a value
+  // is zero is a coin toss.
+  const uint32_t code = (uint32_t{1} << pot) | (magnitude & ((uint32_t{1} << pot) - 1));
+  put_bits(w, (code << sign_bits) | (value > 0 ? 1 : 0), count);
 }
 
 }  // namespace ostrelws::gfwx
