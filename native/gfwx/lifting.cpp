@@ -11,8 +11,10 @@ int32_t middle_of(int32_t a, int32_t b, int32_t c) {
   return std::max(std::min(a, b), std::min(std::max(a, b), c));
 }
 
+// Halves round away from zero. Branch-free: in the strided passes the sign is a coin toss.
 int32_t divide_rounded(int32_t num, int32_t den) {
-  return num < 0 ? (num - den / 2) / den : (num + den / 2) / den;
+  const int32_t all_sign = num >> 31;
+  return (num + ((den / 2) ^ all_sign) - all_sign) / den;
 }
 
 // The four-tap interpolation, kept between the two nearest neighbours so it never
