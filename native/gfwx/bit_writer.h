@@ -45,7 +45,8 @@ inline uint32_t magnitude_of(int32_t value) {
 // remainder in pot bits. Quotients of 12 or more escape to a code with pot + 4 (at most 24).
 inline void put_unsigned(BitWriter& w, int pot, uint32_t value) {
   const uint32_t quotient = value >> pot;
-  const int count = static_cast<int>(quotient) + pot + 1;
+  // Used only below kEscapeQuotient; the mask keeps a huge quotient from overflowing it.
+  const int count = static_cast<int>(quotient & 63) + pot + 1;
   if (quotient >= kEscapeQuotient || count > 32) {
     put_unsigned_long(w, pot, value);
     return;
@@ -65,7 +66,7 @@ inline void put_signed(BitWriter& w, int pot, int32_t value) {
   const uint32_t magnitude = magnitude_of(value);
   const uint32_t quotient = magnitude >> pot;
   const int sign_bits = value != 0 ? 1 : 0;
-  const int count = static_cast<int>(quotient) + pot + 1 + sign_bits;
+  const int count = static_cast<int>(quotient & 63) + pot + 1 + sign_bits;  // as in put_unsigned
   if (quotient >= kEscapeQuotient || count > 32) {
     put_unsigned_long(w, pot, magnitude);
     put_bits(w, value > 0 ? 1 : 0, sign_bits);

@@ -82,7 +82,7 @@ void lift_columns(const Plane& plane, int x0, int y0, int cols, int rows, int st
     const int32_t *r3 = lattice_row(t.n3), *r1 = lattice_row(t.n1);
     const int32_t *s1 = lattice_row(t.p1), *s3 = lattice_row(t.p3);
     int32_t* __restrict out = lattice_row(k);  // a row of the other parity than those read
-    if (step == 1) {
+    if (step == 1) {  // apart, so that the compiler vectorises it
       for (int x = 0; x < cols; ++x) out[x] = lifted<F, P>(out[x], r3[x], r1[x], s1[x], s3[x]);
     } else {
       for (std::ptrdiff_t x = 0; x < std::ptrdiff_t{cols} * step; x += step)
