@@ -1,7 +1,8 @@
 // Size and encode time of libgfwx_sim's exported encoder at the phone's qualities 16, 60,
-// 180 and 1024, for a synthetic BGGR scene and a real photograph, at 640 x 480 and
-// 1920 x 1080 (targets: 640 x 480 under 15 ms on one core; 640 x 480 at 16..180 within
-// 204800 bytes; 1920 x 1080 at 60 within 409600 bytes). The photograph is the file named by
+// 180 and 1024 (stream qualities 1, 1, 4 and 1024, reported as stream_q), for a synthetic
+// BGGR scene and a real photograph, at 640 x 480 and 1920 x 1080 (targets: 640 x 480 within
+// 4 ms on one core at stream qualities 1 and 4; 640 x 480 at 16..180 within 204800 bytes;
+// 1920 x 1080 at 60 within 409600 bytes). The photograph is the file named by
 // GFWX_BENCH_PHOTO, else scikit-image's motorcycle_left.png, an indoor camera shot (Debian
 // package python3-skimage); it is scaled to cover the frame, centre-cropped and sampled per
 // Bayer position.
@@ -40,6 +41,13 @@ std::vector<uint16_t> photo_bggr_mosaic(const std::string& path, int width, int 
   return cells;
 }
 
+// Read back from the header: bits 13..22 of the little-endian word 5 hold quality - 1.
+int stream_quality(const std::vector<uint8_t>& stream) {
+  const uint32_t word = uint32_t{stream[20]} | uint32_t{stream[21]} << 8 |
+                        uint32_t{stream[22]} << 16 | uint32_t{stream[23]} << 24;
+  return static_cast<int>((word >> 13) & 1023) + 1;
+}
+
 void BM_Encode(benchmark::State& state, std::vector<uint16_t> cells, uint32_t width,
                uint32_t height, int32_t quality) {
   std::vector<uint8_t> out(static_cast<size_t>(width) * height * 4 + 65536);
@@ -49,8 +57,12 @@ void BM_Encode(benchmark::State& state, std::vector<uint16_t> cells, uint32_t wi
                                   static_cast<int32_t>(out.size()), nullptr, 0);
     benchmark::DoNotOptimize(out.data());
   }
-  if (bytes <= 0) state.SkipWithError("encode failed");
+  if (bytes <= 0) {
+    state.SkipWithError("encode failed");
+    return;
+  }
   state.counters["bytes"] = bytes;
+  state.counters["stream_q"] = stream_quality(out);
 }
 
 }  // namespace
