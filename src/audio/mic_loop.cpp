@@ -161,7 +161,8 @@ asio::awaitable<void> MicrophoneUplink::silent_uplink(StreamStop& stop, Lc3Encod
   AudioClock::time_point due = AudioClock::now();
   while (!stop.is_set() && connection_.is_active()) {
     {
-      std::lock_guard lock(context_.scene.lock);
+      // The level reaches pages with the status values, not as a change of what is drawn.
+      std::lock_guard lock(context_.scene.lock.for_reading);
       context_.scene.device.mic_level = 0.0;
     }
     co_await send_frame(silent, "silent", progress);

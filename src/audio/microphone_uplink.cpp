@@ -65,13 +65,14 @@ Bytes MicrophoneUplink::gain_and_meter(Bytes frame) {
     std::vector<int16_t> samples = pcm_to_samples(frame);
     double gain = 1.0;
     {
-      std::lock_guard lock(context_.scene.lock);
+      std::lock_guard lock(context_.scene.lock.for_reading);
       gain = context_.scene.device.mic_gain;
     }
     apply_mic_gain(samples, gain);
     const double rms = frame_rms(samples);
     {
-      std::lock_guard lock(context_.scene.lock);
+      // The level reaches pages with the status values, not as a change of what is drawn.
+      std::lock_guard lock(context_.scene.lock.for_reading);
       context_.scene.device.mic_level = smooth_level(context_.scene.device.mic_level, rms);
     }
     return samples_to_pcm(samples);

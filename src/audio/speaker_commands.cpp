@@ -37,7 +37,7 @@ void on_play_sound(SpeakerPlayer& speaker, Scene& scene, const EvPlaySound& ev) 
   }
   std::optional<Bytes> resource;
   {
-    std::lock_guard lock(scene.lock);
+    std::lock_guard lock(scene.lock.for_reading);
     if (const Bytes* sound = scene.sounds.find(ev.slot)) resource = *sound;
   }
   if (!resource) {

@@ -100,7 +100,7 @@ asio::awaitable<void> CameraDevice::on_snapshot(const SnapRequest& request) {
     context_.log("CAMERA_SNAP with camera disabled - BAD_STATE");
     int fw0 = 0;
     {
-      std::lock_guard lock(context_.scene.lock);
+      std::lock_guard lock(context_.scene.lock.for_reading);
       fw0 = context_.scene.device.report_fw_version[0];
     }
     co_await sink_.send_packet(make_in_status_ack(OUT_OPCODE_CAMERA_SNAP, ERROR_BAD_STATE, 0, fw0));
@@ -153,7 +153,7 @@ asio::awaitable<Bytes> CameraDevice::capture_frame(const CamMode& mode, const Sn
   try {
     const Bytes preview = co_await on_worker(
         workers_, [&sensor, &mode, &request]() { return camera_preview_jpeg(sensor, mode, request); });
-    std::lock_guard lock(context_.scene.lock);
+    std::lock_guard lock(context_.scene.lock.for_reading);
     context_.scene.device.camera_preview_jpeg = preview;
     context_.scene.device.camera_preview_ts = context_.clock.wall_s();
   } catch (const std::exception&) {
@@ -161,7 +161,7 @@ asio::awaitable<Bytes> CameraDevice::capture_frame(const CamMode& mode, const Sn
   }
   Quaternion quat{};
   {
-    std::lock_guard lock(context_.scene.lock);
+    std::lock_guard lock(context_.scene.lock.for_reading);
     quat = context_.scene.device.sim_quat;
   }
   const int reference = context_.settings.auto_exposure_ref_lines.value_or(DEFAULT_AUTO_EXPOSURE_REF_LINES);

@@ -37,6 +37,9 @@ WebSocket::Impl::Impl(boost::beast::tcp_stream stream, std::string remote_addres
   timeout.idle_timeout = idle_timeout;
   timeout.keep_alive_pings = true;
   ws.set_option(timeout);
+  // A message goes out as one frame: cut into 4 KiB frames, a large document cost one
+  // system call per frame.
+  ws.auto_fragment(false);
 }
 
 asio::awaitable<bool> WebSocket::Impl::accept(

@@ -54,6 +54,7 @@ void handle_set_color(StreamParser& parser, ByteView command) {
   if (hold) {
     obj->visual_color = obj->color;
     obj->visual_color_until = obj->color_set_at + _HALO_MIN_WARM_RING_VISUAL_S;
+    parser.scene.colour_held_until = std::max(parser.scene.colour_held_until, obj->visual_color_until);
   }
   obj->color = color;
   obj->color_set_at = now;

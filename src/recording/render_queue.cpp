@@ -5,8 +5,11 @@
 namespace ostrelws {
 
 void RenderQueue::push(RenderItem item) {
-  std::lock_guard lock(mutex_);
-  items_.push_back(std::move(item));
+  {
+    std::lock_guard lock(mutex_);
+    items_.push_back(std::move(item));
+  }
+  pushes.move();
 }
 
 std::optional<RenderItem> RenderQueue::try_pop() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/bytes.h"
+#include "base/change_count.h"
 #include "scene/replay_timeline.h"
 
 namespace ostrelws {
@@ -32,6 +33,9 @@ class RenderQueue {
   // Commands released before the scene was cleared must not draw on it; resets and
   // timelines stay.
   void drop_batches();
+
+  // Moves with every push, so that the pump can sleep while the queue is empty.
+  ChangeCount pushes;
 
  private:
   std::mutex mutex_;

@@ -9,7 +9,11 @@ namespace ostrelws {
 double MonotonicReplayClock::now_s() { return monotonic_s(); }
 
 void MonotonicReplayClock::wait_for(std::unique_lock<std::mutex>& lock, double seconds) {
-  wake_.wait_for(lock, std::chrono::duration<double>(seconds));
+  if (seconds == REPLAY_UNTIL_WOKEN) {
+    wake_.wait(lock);
+  } else {
+    wake_.wait_for(lock, std::chrono::duration<double>(seconds));
+  }
 }
 
 void MonotonicReplayClock::notify() { wake_.notify_all(); }

@@ -195,7 +195,8 @@ void ReplayManager::run() {
   std::unique_lock lock(mutex_);
   while (running_) {
     if (is_paused_ || log_.steps.empty()) {
-      clock_.wait_for(lock, REPLAY_IDLE_POLL_S);
+      // Until play, a new speed or stop wakes it.
+      clock_.wait_for(lock, REPLAY_UNTIL_WOKEN);
       continue;
     }
     const double sleep_s = release_pass();

@@ -23,7 +23,6 @@ namespace ostrelws {
 inline constexpr int REPLAY_RELEASES_PER_PASS = 200;
 inline constexpr double REPLAY_MAX_SLEEP_S = 0.1;
 inline constexpr double REPLAY_MIN_SLEEP_S = 0.005;
-inline constexpr double REPLAY_IDLE_POLL_S = 0.01;
 
 class ReplayManager {
  public:

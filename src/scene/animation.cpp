@@ -99,6 +99,19 @@ bool Scene::advance_to_time(double target_ts, int max_ticks) {
   return changed;
 }
 
+void Scene::skip_to_time(double target_ts) {
+  if (is_seeking || virt_time == 0.0 || target_ts <= virt_time) {
+    virt_time = target_ts;
+    anim_accumulator = 0.0;
+    return;
+  }
+  anim_accumulator += target_ts - virt_time;
+  virt_time = target_ts;
+  const auto frames = static_cast<int64_t>(anim_accumulator / FRAME_TIME_S);
+  frame_count += frames;
+  anim_accumulator -= static_cast<double>(frames) * FRAME_TIME_S;
+}
+
 void Scene::follow_replay(const ReplayTimeline& timeline) {
   if (!timeline.continues(replay_timeline)) virt_time = 0.0;
   replay_timeline = timeline;

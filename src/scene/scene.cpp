@@ -27,6 +27,7 @@ void Scene::reset() {
 
   device.reset();
 
+  colour_held_until = 0.0;
   viewport_x = 0.0;
   viewport_y = 0.0;
   viewport_w = DISPLAY_WIDTH;

@@ -15,6 +15,9 @@
 // without it. Otherwise the atomics are written under the lock like the rest. A reader
 // without the lock sees each atomic on its own, never a consistent set of them, which is
 // all a status line needs.
+// `changes` moves at the release of every hold that may have changed what is drawn (see
+// scene_lock.h); holders that only read take `lock.for_reading`. Animation steps move it
+// only when a property changed.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -42,6 +45,7 @@
 #include "scene/ordered_map.h"
 #include "scene/records.h"
 #include "scene/replay_timeline.h"
+#include "scene/scene_lock.h"
 #include "scene/texture_slot.h"
 #include "scene/upload_log.h"
 
@@ -59,6 +63,7 @@ class Scene {
   double viewport_w = DISPLAY_WIDTH;
   double viewport_h = DISPLAY_HEIGHT;
   bool clipping_enabled = true;
+  double colour_held_until = 0.0;  // wall seconds: the end of the latest held colour
 
   // Animation.
   OrderedMap<uint16_t, Animator> animators;
@@ -89,7 +94,8 @@ class Scene {
   ReplayTimeline replay_timeline;  // the animation clock's time base while a replay plays
   ParserDiagnostics _dbg;
 
-  std::recursive_timed_mutex lock;
+  ChangeCount changes;  // before the lock, which moves it
+  SceneLock lock{changes};
 
   explicit Scene(DebugLog& log);
   Scene(const Scene&) = delete;
@@ -106,6 +112,9 @@ class Scene {
   // Moves the animation clock to `target_ts` (seconds) and runs the frames due, at most
   // `max_ticks`; true when any frame changed a property.
   bool advance_to_time(double target_ts, int max_ticks = 300);
+  // Moves the animation clock to `target_ts` as if the frames due had run with no animator:
+  // counts them and runs none. For a clock that slept while there was nothing to animate.
+  void skip_to_time(double target_ts);
   // One animation frame; true when any property changed.
   bool apply_animators();
   // Puts the animation clock on a replay's time, or back on the wall clock when it stops

@@ -32,7 +32,7 @@ asio::awaitable<void> orientation_loop(StreamLink link, std::shared_ptr<StreamSt
     while (!stop->is_set() && link.connection.is_active()) {
       std::array<double, 4> q{};
       {
-        std::lock_guard lock(link.scene.lock);
+        std::lock_guard lock(link.scene.lock.for_reading);
         q = link.scene.device.sim_quat;
       }
       if (!co_await link.sink.send_packet(orientation_event(q, link.clock.wall_s()))) {
@@ -55,7 +55,7 @@ asio::awaitable<void> gaze_loop(StreamLink link, std::shared_ptr<StreamStop> sto
       std::array<double, 2> gaze{};
       double blink_until = 0.0;
       {
-        std::lock_guard lock(link.scene.lock);
+        std::lock_guard lock(link.scene.lock.for_reading);
         gaze = link.scene.device.sim_eye_gaze;
         blink_until = link.scene.device.sim_eye_blink_until;
       }

@@ -40,7 +40,7 @@ void register_camera_routes(http::Router& router, ServerContext& ctx) {
   router.add("GET", "/camera_preview", [&ctx](http::Request&) -> boost::asio::awaitable<http::Response> {
     std::string jpeg;
     {
-      std::lock_guard lock(ctx.app.scene.lock);
+      std::lock_guard lock(ctx.app.scene.lock.for_reading);
       const auto& preview = ctx.app.scene.device.camera_preview_jpeg;
       if (preview) jpeg.assign(preview->begin(), preview->end());
     }

@@ -111,7 +111,7 @@ void register_control_routes(http::Router& router, ServerContext& ctx) {
   });
 
   router.add("GET", "/sim_state", [&app](Request&) -> asio::awaitable<Response> {
-    std::lock_guard lock(app.scene.lock);
+    std::lock_guard lock(app.scene.lock.for_reading);
     // The page's stats of the controls, in the sorted key order this document always had.
     co_return Response::json(json(stats_object(read_status_values(app), StatsSet::sim_state)));
   });

@@ -77,8 +77,9 @@ awaitable<void> PhoneSession::_tick_sender() {
 // interpreter drain: when the scene is busy this tick leaves the frames to the next
 // advance, which catches up on the elapsed time.
 void PhoneSession::_advance_animation() {
-  std::unique_lock lock(app_.scene.lock, std::try_to_lock);
+  std::unique_lock lock(app_.scene.lock.for_reading, std::try_to_lock);
   if (!lock.owns_lock() || !app_.scene.advance_to_time(wall_time_s())) return;
+  app_.scene.lock.changed();
   app_.snapshot.invalidate();
 }
 
@@ -160,7 +161,7 @@ awaitable<void> PhoneSession::_act_on(Reply reply) {
     const int op = (*packet)[0];
     log_status_ack(app_.log, *packet);
     if (op == IN_OPCODE_SYSTEM_STATUS) {
-      std::lock_guard lock(scene.lock);
+      std::lock_guard lock(scene.lock.for_reading);
       *packet = make_current_system_status(scene.device);
     }
     co_await send_packet(std::move(*packet));

@@ -215,9 +215,9 @@ int run_simulator(int argc, const char* const* argv) {
 
   // The scene's own tasks: replay batches to the scene, and the clock while no page is open.
   asio::cancellation_signal stop_render_pump;
-  asio::cancellation_signal stop_idle_clock;
+  asio::cancellation_signal stop_scene_clock;
   asio::co_spawn(loop, run_render_pump(app), asio::bind_cancellation_slot(stop_render_pump.slot(), asio::detached));
-  asio::co_spawn(loop, run_no_viewer_clock(app), asio::bind_cancellation_slot(stop_idle_clock.slot(), asio::detached));
+  asio::co_spawn(loop, run_scene_clock(app, system_clock()), asio::bind_cancellation_slot(stop_scene_clock.slot(), asio::detached));
   asio::cancellation_signal stop_link_drops;
   if (cl.link_drops_mean_s > 0) {
     say(fmt::format("📶 Link-loss drills: the phone's link drops about every {:g} s", cl.link_drops_mean_s));
@@ -251,7 +251,7 @@ int run_simulator(int argc, const char* const* argv) {
     app.log("Shutting down");
     browser_timer.cancel();
     stop_render_pump.emit(asio::cancellation_type::terminal);
-    stop_idle_clock.emit(asio::cancellation_type::terminal);
+    stop_scene_clock.emit(asio::cancellation_type::terminal);
     stop_link_drops.emit(asio::cancellation_type::terminal);
     // A session whose receive loop waits for room in a full link line would keep the loop
     // running until the line drained at the link's pace.

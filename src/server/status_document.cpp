@@ -147,7 +147,7 @@ StatusReport read_status_report(ServerContext& ctx, const LoopFacts& facts) {
   r.connected = facts.phone_count > 0;
   r.client_count = facts.phone_count;
   {
-    std::lock_guard lock(app.scene.lock);
+    std::lock_guard lock(app.scene.lock.for_reading);
     r.scene_objects = app.scene.tree.objects.size();
     r.scene_draw_order = app.scene.tree.order.size();
     r.brightness = app.scene.device.brightness;

@@ -6,13 +6,13 @@
 #include <typeinfo>
 
 #include <boost/asio/post.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <fmt/format.h>
 
 #include "parser/stream_parser.h"
 #include "base/debug_log.h"
+#include "base/wait_for_change.h"
 
 namespace ostrelws {
 
@@ -85,13 +85,13 @@ int apply_render_round(AppState& app) {
 }
 
 asio::awaitable<void> run_render_pump(AppState& app) {
-  asio::steady_timer timer(co_await asio::this_coro::executor);
+  RenderQueue& queue = app.replay.render_queue;
   for (;;) {
+    const uint64_t seen = queue.pushes.now();
     if (apply_render_round(app) > 0) {
       co_await asio::post(co_await asio::this_coro::executor, asio::use_awaitable);
     } else {
-      timer.expires_after(std::chrono::milliseconds(5));
-      co_await timer.async_wait(asio::use_awaitable);
+      co_await wait_for_change(queue.pushes, seen);
     }
   }
 }

@@ -7,35 +7,56 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
-#include "base/util.h"
+#include "base/wait_for_change.h"
 
 namespace ostrelws {
 
 namespace asio = boost::asio;
+
+namespace {
+
+constexpr auto FRAME_INTERVAL = std::chrono::microseconds(16667);
+
+enum class ClockTurn { animating, idle, busy };
+
+// One frame of the clock; never waits for the lock.
+ClockTurn clock_turn(AppState& app, const Clock& clock, bool woke) {
+  std::unique_lock lock(app.scene.lock.for_reading, std::try_to_lock);
+  if (!lock.owns_lock()) return ClockTurn::busy;
+  Scene& scene = app.scene;
+  const double target = clock_target(scene, clock.monotonic_s(), clock.wall_s());
+  if (woke) scene.skip_to_time(target);
+  if (scene.advance_to_time(target)) scene.lock.changed();
+  return scene.animators.empty() ? ClockTurn::idle : ClockTurn::animating;
+}
+
+}  // namespace
 
 double clock_target(const Scene& scene, double monotonic_now, double wall_now) {
   const ReplayTimeline& replay = scene.replay_timeline;
   return replay.playing ? replay.log_time_at(monotonic_now) : wall_now;
 }
 
-double clock_target(const Scene& scene) { return clock_target(scene, monotonic_s(), wall_time_s()); }
-
-void try_advance_clock(AppState& app) {
-  std::unique_lock lock(app.scene.lock, std::try_to_lock);
-  if (lock.owns_lock()) app.scene.advance_to_time(clock_target(app.scene));
-}
-
-asio::awaitable<void> run_no_viewer_clock(AppState& app) {
+asio::awaitable<void> run_scene_clock(AppState& app, const Clock& clock) {
   asio::steady_timer timer(co_await asio::this_coro::executor);
+  bool woke = false;
   for (;;) {
-    timer.expires_after(std::chrono::microseconds(16667));
-    co_await timer.async_wait(asio::use_awaitable);
-    if (!app.viewer.ws_view_clients.empty()) continue;
+    const uint64_t seen = app.scene.changes.now();
+    ClockTurn turn = ClockTurn::busy;
     try {
-      try_advance_clock(app);
+      turn = clock_turn(app, clock, woke);
     } catch (...) {
       // The next frame tries again.
     }
+    // A busy lock after a sleep keeps the skip for the turn that gets it.
+    woke = turn == ClockTurn::idle || (woke && turn == ClockTurn::busy);
+    if (turn == ClockTurn::idle) {
+      // Nothing to animate: sleep until the scene changes (an animator may have come).
+      co_await wait_for_change(app.scene.changes, seen);
+      continue;
+    }
+    timer.expires_after(FRAME_INTERVAL);
+    co_await timer.async_wait(asio::use_awaitable);
   }
 }
 

@@ -117,7 +117,7 @@ Snapshot _scene_snapshot(AppState& app, std::string_view host, int port) {
 
   std::optional<SceneCopy> copy;
   {
-    std::unique_lock lock(app.scene.lock, std::defer_lock);
+    std::unique_lock lock(app.scene.lock.for_reading, std::defer_lock);
     if (!lock.try_lock_for(SCENE_LOCK_WAIT)) return on_lock_miss(app);
     copy = copy_scene(app, rebuild_panels);
   }

@@ -69,7 +69,7 @@ SnapshotJson _seeking_snapshot(AppState& app) {
   Scene& scene = app.scene;
   StatusValues status = read_lock_free_status_values(app);
   // The seek holds the scene lock most of the time; the counts are shown only when it is free.
-  if (std::unique_lock lock(scene.lock, std::try_to_lock); lock.owns_lock() && status.powered_on) {
+  if (std::unique_lock lock(scene.lock.for_reading, std::try_to_lock); lock.owns_lock() && status.powered_on) {
     status.obj_counts = scene.tree.obj_counts;
   }
   SnapshotJson doc = json_object(20);

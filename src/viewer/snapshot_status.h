@@ -45,6 +45,8 @@ struct StatusValues {
   std::array<double, 4> head_quat{0.0, 0.0, 0.0, 1.0};
   std::array<double, 2> eye_gaze{320.0, 200.0};
   int fw_major = 0;
+
+  bool operator==(const StatusValues&) const = default;
 };
 
 // The stats a document carries: all of them, or only some in the documents made without

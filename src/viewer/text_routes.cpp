@@ -94,7 +94,7 @@ struct FontCopy {
 FontCopy copy_font(Scene& scene, int slot) {
   FontCopy copy;
   {
-    std::lock_guard lock(scene.lock);
+    std::lock_guard lock(scene.lock.for_reading);
     const Bytes* found = scene.fonts.bound(slot);
     if (found == nullptr) {
       if (const TexturePicture* picture = scene.textures.picture(slot)) found = &picture->bytes;

@@ -33,7 +33,7 @@ struct SlotCopy {
 };
 
 std::optional<SlotCopy> copy_slot(Scene& scene, int slot) {
-  std::lock_guard lock(scene.lock);
+  std::lock_guard lock(scene.lock.for_reading);
   const TexturePicture* picture = scene.textures.picture(slot);
   if (!picture || picture->bytes.empty()) return std::nullopt;
   SlotCopy copy;

@@ -26,12 +26,12 @@ TextureBody png_or_nothing(const std::optional<std::string>& png) {
 }
 
 void store_picture(Scene& scene, int slot, const std::string& png) {
-  std::lock_guard lock(scene.lock);
+  std::lock_guard lock(scene.lock.for_reading);
   scene.videos.slot(slot).decoded_png = Bytes(png.begin(), png.end());
 }
 
 std::optional<std::string> stored_picture(Scene& scene, int slot) {
-  std::lock_guard lock(scene.lock);
+  std::lock_guard lock(scene.lock.for_reading);
   const VideoSlot* video = scene.videos.find(slot);
   if (!video || !video->decoded_png) return std::nullopt;
   return std::string(video->decoded_png->begin(), video->decoded_png->end());
@@ -44,7 +44,7 @@ struct FallbackInput {
 
 // Under the scene lock: only the part to decode is copied, never the whole buffer.
 FallbackInput take_fallback_input(Scene& scene, int slot, bool have_previous) {
-  std::lock_guard lock(scene.lock);
+  std::lock_guard lock(scene.lock.for_reading);
   FallbackInput input;
   VideoSlot* found = scene.videos.find(slot);
   // A stream that stopped meanwhile has nothing to decode.

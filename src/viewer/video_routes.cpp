@@ -23,7 +23,7 @@ http::Response serve_video_stream(AppState& app, const http::Request& request) {
   std::string boundary = "-1";
   std::size_t preamble = 0;
   if (ec == std::errc() && end == text.data() + text.size()) {
-    std::lock_guard lock(app.scene.lock);
+    std::lock_guard lock(app.scene.lock.for_reading);
     if (const VideoSlot* video = app.scene.videos.find(slot)) {
       body.assign(video->stream.begin(), video->stream.end());
       idr = offset_text(video->idr_offset);

@@ -19,16 +19,20 @@ after(async () => {
   await sim?.stop();
 });
 
-/** Collects /view documents until stopped. */
+/** Collects /view documents, with the time each arrived, until stopped. */
 function openView() {
   const ws = new WebSocket(sim.wsUrl('/view'));
   const docs = [];
-  ws.on('message', (data) => docs.push(JSON.parse(data.toString())));
+  const arrived = [];
+  ws.on('message', (data) => {
+    arrived.push(performance.now());
+    docs.push(JSON.parse(data.toString()));
+  });
   const opened = new Promise((resolve, reject) => {
     ws.once('open', resolve);
     ws.once('error', reject);
   });
-  return { ws, docs, opened, close: () => new Promise((r) => { ws.once('close', r); ws.close(); }) };
+  return { ws, docs, arrived, opened, close: () => new Promise((r) => { ws.once('close', r); ws.close(); }) };
 }
 
 async function drawRects(phone, ids) {
@@ -39,28 +43,60 @@ async function drawRects(phone, ids) {
   await barrier(phone);
 }
 
-test('/view streams the scene as the phone draws it, at most 60 documents a second', async () => {
-  const view = openView();
-  await view.opened;
+test('/view sends a document at once, then one for each change, and none while the scene stays the same', async () => {
   const phone = await connectPhone(sim);
   try {
     await waitGreeting(phone);
     await drawRects(phone, [1, 2, 3]);
-    await waitUntil(() => view.docs.at(-1)?.order.length === 3, { what: 'three objects on the page' });
-    const doc = view.docs.at(-1);
+    await sleep(700);
+
+    const opening = performance.now();
+    const view = openView();
+    await waitUntil(() => view.docs.length > 0, { what: 'the first document' });
+    assert.ok(view.arrived[0] - opening < 500, `first document ${Math.round(view.arrived[0] - opening)} ms after opening`);
+    const doc = view.docs[0];
     assert.deepEqual(doc.order, [1, 2, 3]);
     assert.equal(doc.objects['2'].x, 20);
     assert.equal(doc.stats.connected, true);
 
-    const from = view.docs.length;
+    // The phone's ticks run the clock, but nothing a page shows changes.
+    await sleep(300);
+    const quiet = view.docs.length;
     await sleep(1000);
-    const perSecond = view.docs.length - from;
-    assert.ok(perSecond >= 10 && perSecond <= 62, `${perSecond} documents in one second`);
-    const frames = view.docs.slice(from).map((d) => d.stats.frames);
-    assert.ok(frames.at(-1) > frames[0], 'the page drives the animation clock');
+    assert.ok(view.docs.length - quiet <= 1, `${view.docs.length - quiet} documents in a second without a change`);
+
+    const delays = [];
+    for (let x = 100; x < 105; x++) {
+      const from = view.docs.length;
+      const sent = performance.now();
+      await phone.send(P.setXY(2, x, 20));
+      await waitUntil(() => view.docs.slice(from).some((d) => d.objects['2'].x === x), { what: `x=${x} on the page` });
+      const at = view.docs.findIndex((d, i) => i >= from && d.objects['2'].x === x);
+      delays.push(view.arrived[at] - sent);
+    }
+    delays.sort((a, b) => a - b);
+    assert.ok(delays[2] < 50, `a change reached the page after ${delays.map(Math.round).join(', ')} ms`);
+    assert.ok(view.docs.at(-1).stats.frames > doc.stats.frames, 'the animation clock ran');
+    await view.close();
   } finally {
     await phone.close();
+  }
+});
+
+test('a page that saw objects is shown the emptied display once the redraw guard lets it through', async () => {
+  const phone = await connectPhone(sim);
+  const view = openView();
+  try {
+    await waitGreeting(phone);
+    await view.opened;
+    await drawRects(phone, [7, 8]);
+    await waitUntil(() => view.docs.at(-1)?.order.length === 2, { what: 'two objects on the page' });
+    // One message and nothing after it: the held-back documents must be followed up.
+    await phone.send(P.removeObject(P.OBJ_ID.ALL));
+    await waitUntil(() => view.docs.at(-1)?.order.length === 0, { what: 'the empty display on the page', timeout: 2000 });
+  } finally {
     await view.close();
+    await phone.close();
   }
 });
 
