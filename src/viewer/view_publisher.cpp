@@ -128,7 +128,7 @@ asio::awaitable<void> ViewPublisher::run() {
       try {
         for (const auto& [origin_key, origin] : wanted) co_await publish(origin_key, origin);
       } catch (const std::exception& e) {
-        _dlog(fmt::format("WEBVIEW: document build failed: {}", e.what()));
+        app_.log(fmt::format("WEBVIEW: document build failed: {}", e.what()));
       }
       if (changed) {
         published = key;
