@@ -7,6 +7,7 @@ namespace ostrelws {
 ViewKey read_view_key(AppState& app, const ViewKey& previous, double wall_now) {
   ViewKey key;
   key.scene_changes = app.scene.changes.now();
+  key.seeking = app.scene.is_seeking;
   if (std::unique_lock lock(app.scene.lock.for_reading, std::try_to_lock); lock.owns_lock()) {
     key.status = read_status_values(app);
     key.colour_held = wall_now < app.scene.colour_held_until;

@@ -16,6 +16,7 @@ namespace ostrelws {
 
 struct ViewKey {
   uint64_t scene_changes = 0;
+  bool seeking = false;                 // a replay seek is rebuilding the scene
   StatusValues status;                  // frames left at 0
   bool colour_held = false;             // a held colour is shown; it ends on its own
   std::vector<std::tuple<int, int64_t, int64_t, int, int>> videos;  // slot, received, decoded, w, h

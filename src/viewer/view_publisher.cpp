@@ -19,6 +19,7 @@
 #include "base/on_worker.h"
 #include "base/util.h"
 #include "viewer/snapshot.h"
+#include "viewer/snapshot_fallback.h"
 #include "viewer/snapshot_text.h"
 
 namespace ostrelws {
@@ -28,6 +29,7 @@ namespace asio = boost::asio;
 namespace {
 
 constexpr auto FRAME_INTERVAL = std::chrono::microseconds(16667);
+constexpr double SEEKING_INTERVAL_S = 0.1;
 
 std::string key_of(const HostPort& origin) { return fmt::format("{}:{}", origin.host, origin.port); }
 
@@ -99,9 +101,10 @@ asio::awaitable<void> ViewPublisher::serve(std::shared_ptr<http::WebSocket> ws, 
   }
 }
 
-asio::awaitable<void> ViewPublisher::publish(const std::string& origin_key, const HostPort& origin) {
+asio::awaitable<void> ViewPublisher::publish(const std::string& origin_key, const HostPort& origin, bool seeking) {
   AppState& app = app_;
-  auto text = std::make_shared<const std::string>(co_await on_worker(workers_, [&app, &origin]() {
+  auto text = std::make_shared<const std::string>(co_await on_worker(workers_, [&app, &origin, seeking]() {
+    if (seeking) return _snapshot_to_json_text(_seeking_snapshot(app));
     return _snapshot_to_json_text(*_scene_snapshot(app, origin.host, origin.port));
   }));
   editions_[origin_key] = Edition{++last_number_, std::move(text)};
@@ -116,9 +119,14 @@ asio::awaitable<void> ViewPublisher::run() {
   ViewKey published;
   bool any_published = false;
   FollowUp follow_up;
+  double next_seeking_at = 0.0;
   while (!pages_.empty()) {
     const ViewKey key = read_view_key(app_, published, wall_time_s());
-    const bool changed = !any_published || key != published || follow_up.due(monotonic_s());
+    const double now = monotonic_s();
+    // While a seek rebuilds the scene, pages are told so a few times a second instead.
+    const bool changed = key.seeking ? now >= next_seeking_at
+                                     : !any_published || key != published || follow_up.due(now);
+    if (key.seeking && changed) next_seeking_at = now + SEEKING_INTERVAL_S;
     std::map<std::string, HostPort> wanted;
     for (const auto& page : pages_) {
       if (changed || !editions_.contains(page->origin_key)) wanted.emplace(page->origin_key, page->origin);
@@ -126,7 +134,7 @@ asio::awaitable<void> ViewPublisher::run() {
     if (!wanted.empty()) {
       const double built_at = monotonic_s();
       try {
-        for (const auto& [origin_key, origin] : wanted) co_await publish(origin_key, origin);
+        for (const auto& [origin_key, origin] : wanted) co_await publish(origin_key, origin, key.seeking);
       } catch (const std::exception& e) {
         app_.log(fmt::format("WEBVIEW: document build failed: {}", e.what()));
       }

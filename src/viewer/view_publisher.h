@@ -35,7 +35,7 @@ class ViewPublisher : public std::enable_shared_from_this<ViewPublisher> {
 
   // Every frame while a page is open: builds when the view key moved or a follow-up is due.
   boost::asio::awaitable<void> run();
-  boost::asio::awaitable<void> publish(const std::string& origin_key, const HostPort& origin);
+  boost::asio::awaitable<void> publish(const std::string& origin_key, const HostPort& origin, bool seeking);
 
   AppState& app_;
   boost::asio::thread_pool& workers_;

@@ -23,8 +23,8 @@ TEST(ViewKey, MovesWithWhatThePageShowsAndNotWithTheFrameCounter) {
       {"an animation frame with no animator", [](AppState& app) { app.scene.frame_count += 1; }, false},
       {"a writing hold of the scene", [](AppState& app) { std::lock_guard lock(app.scene.lock); }, true},
       {"a reading hold of the scene", [](AppState& app) { std::lock_guard lock(app.scene.lock.for_reading); }, false},
-      {"the microphone level (a status value)", [](AppState& app) { app.scene.mic_level = 0.5; }, true},
-      {"the battery level", [](AppState& app) { app.scene.battery_level = 42; }, true},
+      {"the microphone level (a status value)", [](AppState& app) { app.scene.device.mic_level = 0.5; }, true},
+      {"the battery level", [](AppState& app) { app.scene.device.battery_level = 42; }, true},
       {"the replay's position", [](AppState& app) { app.replay.playback_index = 7; }, true},
       {"a camera picture behind the HUD", [](AppState& app) { app.viewer.camera_bg_seq += 1; }, true},
   };
@@ -51,7 +51,7 @@ TEST(ViewKey, ABusySceneKeepsTheLastStatus) {
   const ViewKey before = read_view_key(app, ViewKey{}, NOW);
   std::unique_lock held(app.scene.lock.for_reading);
   std::thread([&] {
-    app.scene.mic_level = 0.9;
+    app.scene.device.mic_level = 0.9;
     EXPECT_EQ(read_view_key(app, before, NOW).status, before.status);
   }).join();
 }
