@@ -126,6 +126,8 @@ struct AppState {
   DeviceSettings devices;
   DeviceActivity activity;
   LinkActivity link;
+  // Moves when a phone or a page arrives: what wakes the tasks that serve them.
+  ChangeCount arrivals;
 
   // What the emulated devices of a phone connection are handed.
   DeviceContext device_context() {

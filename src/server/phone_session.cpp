@@ -99,6 +99,7 @@ awaitable<void> PhoneSession::run() {
     std::lock_guard lock(app_.scene.lock);
     app_.scene.reset();
     ctx_.phones.ws_phone_clients.insert(self);
+    app_.arrivals.move();
     publish_phone_peers(ctx_);
     app_.scene.phone_connected = true;
     app_.scene.frame_count = 0;

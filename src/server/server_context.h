@@ -1,11 +1,12 @@
 #pragma once
 // What the server's handlers share: the application state, the phone connections, the
-// worker pool, the event loop and the phone link settings read at start.
+// worker pool, the event loop with its lag figures and the phone link settings read at start.
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/thread_pool.hpp>
 
 #include "app/app_state.h"
 #include "app/link_config.h"
+#include "server/loop_lag.h"
 #include "server/phone_registry.h"
 
 namespace ostrelws {
@@ -16,6 +17,7 @@ struct ServerContext {
   boost::asio::any_io_executor loop;
   LinkConfig link;
   PhoneRegistry phones{};
+  LoopLag loop_lag;  // the event loop's own
 };
 
 }  // namespace ostrelws

@@ -213,11 +213,20 @@ int run_simulator(int argc, const char* const* argv) {
   register_cache_routes(router, app.log, workers);
   router.set_gate(std::make_shared<http::RequestGate>(make_gate_policy(std::move(allowed_hosts), link, app.log)));
 
-  // The scene's own tasks: replay batches to the scene, and the clock while no page is open.
+  // The scene's own tasks: replay batches to the scene and the animation clock, each asleep
+  // while it has nothing to do; and the probe of the loop's lag while anyone is served.
   asio::cancellation_signal stop_render_pump;
   asio::cancellation_signal stop_scene_clock;
+  asio::cancellation_signal stop_lag_probe;
   asio::co_spawn(loop, run_render_pump(app), asio::bind_cancellation_slot(stop_render_pump.slot(), asio::detached));
   asio::co_spawn(loop, run_scene_clock(app, system_clock()), asio::bind_cancellation_slot(stop_scene_clock.slot(), asio::detached));
+  asio::co_spawn(loop,
+                 run_loop_lag_probe(ctx.loop_lag, system_clock(), app.arrivals,
+                                    [&ctx] {
+                                      return !ctx.phones.ws_phone_clients.empty() ||
+                                             !ctx.app.viewer.ws_view_clients.empty();
+                                    }),
+                 asio::bind_cancellation_slot(stop_lag_probe.slot(), asio::detached));
   asio::cancellation_signal stop_link_drops;
   if (cl.link_drops_mean_s > 0) {
     say(fmt::format("📶 Link-loss drills: the phone's link drops about every {:g} s", cl.link_drops_mean_s));
@@ -252,6 +261,7 @@ int run_simulator(int argc, const char* const* argv) {
     browser_timer.cancel();
     stop_render_pump.emit(asio::cancellation_type::terminal);
     stop_scene_clock.emit(asio::cancellation_type::terminal);
+    stop_lag_probe.emit(asio::cancellation_type::terminal);
     stop_link_drops.emit(asio::cancellation_type::terminal);
     // A session whose receive loop waits for room in a full link line would keep the loop
     // running until the line drained at the link's pace.

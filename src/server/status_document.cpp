@@ -47,6 +47,7 @@ void visit_status(Visit&& visit) {
   visit("playbackIndex", &S::playback_index);
   visit("playbackPaused", &S::playback_paused);
   visit("view_diag", &S::view_diag);
+  visit("loop_lag", &S::loop_lag);
 }
 
 // "parser_dbg" ends with its "sysinfo" object, read from the same record.
@@ -82,6 +83,14 @@ void visit_view_diag(Visit&& visit) {
   visit("renderer", &V::renderer);
 }
 
+template <class Visit>
+void visit_loop_lag(Visit&& visit) {
+  using L = LoopLagFigures;
+  visit("median_ms", &L::median_ms);
+  visit("p99_ms", &L::p99_ms);
+  visit("samples", &L::samples);
+}
+
 template <class T>
 ordered_json field_json(const T& value, double) {
   return ordered_json(value);
@@ -90,6 +99,7 @@ ordered_json field_json(const std::deque<std::pair<int, int>>& requests, double 
 ordered_json field_json(const LinkDiagnostics& diag, double now);
 ordered_json field_json(const ParserDiagnostics& parser, double now);
 ordered_json field_json(const SnapshotCounters& counters, double now);
+ordered_json field_json(const LoopLagFigures& lag, double now);
 
 // Writes each visited field of `record` into `doc`.
 template <class Record>
@@ -133,6 +143,10 @@ ordered_json field_json(const SnapshotCounters& counters, double now) {
   return fields_json(counters, now, [](auto&& visit) { visit_view_diag(visit); });
 }
 
+ordered_json field_json(const LoopLagFigures& lag, double now) {
+  return fields_json(lag, now, [](auto&& visit) { visit_loop_lag(visit); });
+}
+
 }  // namespace
 
 StatusReport read_status_report(ServerContext& ctx, const LoopFacts& facts) {
@@ -172,6 +186,7 @@ StatusReport read_status_report(ServerContext& ctx, const LoopFacts& facts) {
     r.view_diag.last_snapshot_order_len = size_of("order");
     r.view_diag.last_snapshot_objects_len = size_of("objects");
   }
+  r.loop_lag = facts.loop_lag;
   return r;
 }
 

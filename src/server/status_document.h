@@ -11,6 +11,7 @@
 
 #include "scene/parser_diagnostics.h"
 #include "server/link_diagnostics.h"
+#include "server/loop_lag.h"
 #include "server/server_context.h"
 
 namespace ostrelws {
@@ -19,6 +20,7 @@ namespace ostrelws {
 struct LoopFacts {
   std::size_t phone_count = 0;
   std::vector<std::string> phone_peers;
+  LoopLagFigures loop_lag;
 };
 
 // The snapshot builder's counters ("view_diag").
@@ -51,6 +53,7 @@ struct StatusReport {
   int64_t playback_index = -1;
   bool playback_paused = true;
   SnapshotCounters view_diag;
+  LoopLagFigures loop_lag;  // over the last 10 s
 };
 
 // Takes the scene lock and the snapshot bookkeeping's mutex in turn. The address lookup may

@@ -10,6 +10,7 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include "base/on_worker.h"
+#include "base/util.h"
 #include "http/websocket.h"
 #include "base/debug_log.h"
 #include "server/phone_link.h"
@@ -91,7 +92,8 @@ ordered_json device_activity_document(const DeviceActivityView& v) {
 
 void register_status_routes(http::Router& router, ServerContext& ctx) {
   router.add("GET", "/status", [&ctx](Request&) -> asio::awaitable<Response> {
-    LoopFacts facts{ctx.phones.ws_phone_clients.size(), ctx.app.phone_peers.addresses()};
+    LoopFacts facts{ctx.phones.ws_phone_clients.size(), ctx.app.phone_peers.addresses(),
+                    ctx.loop_lag.figures(monotonic_s())};
     const ordered_json doc =
         co_await on_worker(ctx.workers, [&ctx, &facts]() { return to_json(read_status_report(ctx, facts)); });
     co_return Response::json_in_order(doc);

@@ -21,6 +21,7 @@ void register_view_channel(http::Router& router, AppState& app, asio::thread_poo
     const auto host = request.headers.find("host");
     HostPort origin = _host_port_from_request(host == request.headers.end() ? "" : host->second);
     app.viewer.ws_view_clients.insert(ws);
+    app.arrivals.move();
     app.log(fmt::format("WEBVIEW: page connected from {}", ws->remote_address()));
     try {
       co_await publisher->serve(ws, std::move(origin));

@@ -73,6 +73,9 @@ TEST(StatusDocument, KeysInTheirOrderWithTheParserAndViewDiagnostics) {
     d.sysinfo_hist = {{0, 0}, {1, 0x81}};
   }
   sim.app.replay.playback_index = 4;
+  // Two wake-ups of the loop a moment ago, 1 and 30 ms late.
+  sim.ctx.loop_lag.add(monotonic_s(), 1.0);
+  sim.ctx.loop_lag.add(monotonic_s(), 30.0);
   {
     std::lock_guard lock(sim.app.snapshot.mutex);
     sim.app.snapshot._snapshot_lock_misses = 3;
@@ -100,7 +103,7 @@ TEST(StatusDocument, KeysInTheirOrderWithTheParserAndViewDiagnostics) {
             R"("reply":"CACHE_STATUS","count":2,"age_s":null,"hist":[{"req":0,"misc":0},{"req":1,"misc":129}]}},)"
             R"("playbackIndex":4,"playbackPaused":true,"view_diag":{"snapshot_lock_misses":3,)"
             R"("snapshot_diag_count":9,"last_snapshot_order_len":3,"last_snapshot_objects_len":2,)"
-            R"("renderer":"web-only"}})");
+            R"("renderer":"web-only"},"loop_lag":{"median_ms":1.0,"p99_ms":30.0,"samples":2}})");
 }
 
 // Ages are seconds to the millisecond, measured from the wall clock at the request.
