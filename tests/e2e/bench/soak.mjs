@@ -2,8 +2,9 @@
 // animates objects in plain and compressed blocks at the link's speed, uploads images into
 // rotating cache slots and reconnects every few minutes; two /view pages take documents;
 // /status is polled; a second simulator loads and plays the first one's finished logs.
-// Samples resident memory, tick intervals at the phone, the log and cache folders, and
-// checks at the end that every command sent was logged and that both servers answer.
+// Samples resident memory, tick intervals at the phone, the server's own event-loop lag
+// (from /status), the log and cache folders, and checks at the end that every command sent
+// was logged and that both servers answer.
 //
 //   node tests/e2e/bench/soak.mjs [--minutes 30] [--warmup 60] [--reconnect 180]
 //
@@ -184,10 +185,13 @@ let nextSample = 0;
 let nextReport = 60;
 let statusPolls = 0;
 let statusFailures = 0;
+// The server's own view of its event loop: lag median and 99th percentile over the last 10 s.
+const loopLags = [];
 const poller = setInterval(async () => {
   const r = await sim.getJson('/status').catch(() => ({ status: 0 }));
   statusPolls++;
   if (r.status !== 200) statusFailures++;
+  else if (elapsed() > WARMUP_S && r.body.loop_lag?.samples > 0) loopLags.push(r.body.loop_lag);
 }, 2000);
 
 while (elapsed() < RUN_S) {
@@ -217,7 +221,8 @@ while (elapsed() < RUN_S) {
   if (t >= nextReport) {
     const s = samples.at(-1);
     console.log(`[${Math.round(t)} s] rss ${(s.rssKb / 1024).toFixed(1)} MiB, logs ${(s.logsBytes / 2 ** 20).toFixed(1)} MiB, ` +
-      `cache ${(s.cacheBytes / 1024).toFixed(0)} KiB, commands ${commandsSent}, view docs ${viewDocs}`);
+      `cache ${(s.cacheBytes / 1024).toFixed(0)} KiB, commands ${commandsSent}, view docs ${viewDocs}, ` +
+      `loop lag p99 ${loopLags.at(-1)?.p99_ms ?? '-'} ms`);
     nextReport += 60;
   }
   // At the link's speed.
@@ -275,6 +280,12 @@ const summary = {
     max: +Math.max(...tickGaps).toFixed(2),
     count: tickGaps.length,
     worst: worstGaps,
+  },
+  server_loop_lag_ms: {
+    median: loopLags.length ? +median(loopLags.map((l) => l.median_ms)).toFixed(2) : null,
+    p99_median: loopLags.length ? +median(loopLags.map((l) => l.p99_ms)).toFixed(2) : null,
+    p99_worst: loopLags.length ? +Math.max(...loopLags.map((l) => l.p99_ms)).toFixed(2) : null,
+    windows: loopLags.length,
   },
   script_loop_delay_ms: {
     p99: +(loopDelay.percentile(99) / 1e6).toFixed(1),
