@@ -17,7 +17,7 @@ struct ServerContext {
   boost::asio::any_io_executor loop;
   LinkConfig link;
   PhoneRegistry phones{};
-  LoopLag loop_lag;  // the event loop's own
+  LoopLag loop_lag{};  // the event loop's own
 };
 
 }  // namespace ostrelws
