@@ -1,77 +1,52 @@
 #include "audio/host_audio.h"
 
-#include <alsa/asoundlib.h>
-#include <portaudio.h>
-
-#include <mutex>
 #include <string>
+
+#include "audio_module.h"
+#include "base/native_library.h"
 
 namespace ostrelws {
 
 namespace {
 
-// PortAudio's set-up and tear-down are not thread-safe; devices open on worker threads.
-// A static, not an owned member: the library's state it guards is one per process.
-std::mutex& library_mutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-
-// ALSA reports every device it probes and cannot find on standard error, at each open, which
-// buries the log on machines without sound; whether the default device opened is what counts
-// and is logged by the callers.
-void ignore_alsa_message(const char*, int, const char*, int, const char*, ...) {}
-
-void quiet_alsa_probing() {
-  // ALSA's error handler is process-global: set once for the process.
-  static std::once_flag once;
-  std::call_once(once, [] { snd_lib_error_set_handler(&ignore_alsa_message); });
-}
-
-void check(PaError error, const char* what) {
-  if (error != paNoError) throw std::runtime_error(std::string(what) + ": " + Pa_GetErrorText(error));
+// PortAudio and the sound libraries behind it are loaded by the first device opened.
+const AudioModule& audio_module() {
+  static const NativeModule module(AUDIO_MODULE_FILE, AUDIO_MODULE_ENTRY);
+  if (!module.loaded()) throw AudioLibraryError(module.error());
+  return module.table<AudioModule>();
 }
 
 // One started blocking stream and the library reference that keeps PortAudio up for it.
 class HostStream {
  public:
-  HostStream(int input_channels, int output_channels) {
-    std::lock_guard lock(library_mutex());
-    quiet_alsa_probing();
-    const PaError init = Pa_Initialize();
-    if (init != paNoError) throw AudioLibraryError(std::string("PortAudio: ") + Pa_GetErrorText(init));
-    try {
-      check(Pa_OpenDefaultStream(&stream_, input_channels, output_channels, paInt16, AUDIO_SAMPLE_RATE,
-                                 AUDIO_FRAME_SAMPLES, nullptr, nullptr),
-            "open");
-      check(Pa_StartStream(stream_), "start");
-    } catch (...) {
-      if (stream_ != nullptr) Pa_CloseStream(stream_);
-      Pa_Terminate();
-      throw;
-    }
+  HostStream(int input_channels, int output_channels) : module_(audio_module()) {
+    std::string error;
+    bool no_library = false;
+    stream_ = module_.open(input_channels, output_channels, AUDIO_SAMPLE_RATE, AUDIO_FRAME_SAMPLES, error, no_library);
+    if (stream_ == nullptr && no_library) throw AudioLibraryError(error);
+    if (stream_ == nullptr) throw std::runtime_error(error);
   }
-  ~HostStream() {
-    std::lock_guard lock(library_mutex());
-    Pa_StopStream(stream_);
-    Pa_CloseStream(stream_);
-    Pa_Terminate();
-  }
+  ~HostStream() { module_.close(stream_); }
   HostStream(const HostStream&) = delete;
   HostStream& operator=(const HostStream&) = delete;
 
-  PaStream* get() const { return stream_; }
+  void write(std::span<const int16_t, AUDIO_FRAME_SAMPLES> frame) {
+    std::string error;
+    if (!module_.write(*stream_, frame.data(), AUDIO_FRAME_SAMPLES, error)) throw std::runtime_error(error);
+  }
+  void read(std::span<int16_t, AUDIO_FRAME_SAMPLES> frame) {
+    std::string error;
+    if (!module_.read(*stream_, frame.data(), AUDIO_FRAME_SAMPLES, error)) throw std::runtime_error(error);
+  }
 
  private:
-  PaStream* stream_ = nullptr;
+  const AudioModule& module_;
+  AudioStream* stream_ = nullptr;
 };
 
 class HostOutput : public AudioOutput {
  public:
-  void write(std::span<const int16_t, AUDIO_FRAME_SAMPLES> frame) override {
-    const PaError error = Pa_WriteStream(stream_.get(), frame.data(), AUDIO_FRAME_SAMPLES);
-    if (error != paOutputUnderflowed) check(error, "write");
-  }
+  void write(std::span<const int16_t, AUDIO_FRAME_SAMPLES> frame) override { stream_.write(frame); }
 
  private:
   HostStream stream_{0, 1};
@@ -79,11 +54,7 @@ class HostOutput : public AudioOutput {
 
 class HostInput : public AudioInput {
  public:
-  void read(std::span<int16_t, AUDIO_FRAME_SAMPLES> frame) override {
-    // An overflow lost older samples; this frame is still whole.
-    const PaError error = Pa_ReadStream(stream_.get(), frame.data(), AUDIO_FRAME_SAMPLES);
-    if (error != paInputOverflowed) check(error, "read");
-  }
+  void read(std::span<int16_t, AUDIO_FRAME_SAMPLES> frame) override { stream_.read(frame); }
 
  private:
   HostStream stream_{1, 0};

@@ -1,6 +1,7 @@
 #pragma once
-// The host's default input and output devices through PortAudio, with blocking reads and
-// writes that the devices pace.
+// The host's default input and output devices through PortAudio (in the module
+// libostrel_audio, loaded by the first device opened), with blocking reads and writes that
+// the devices pace.
 #include <memory>
 #include <stdexcept>
 
@@ -8,7 +9,7 @@
 
 namespace ostrelws {
 
-// PortAudio itself did not start: there is no host audio at all.
+// PortAudio itself (or its module) did not start: there is no host audio at all.
 class AudioLibraryError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;

@@ -51,7 +51,7 @@ CameraDevice::CameraDevice(DeviceContext context, link::PacketSink& sink, link::
       loop_(loop),
       workers_(workers),
       orientation_(orientation),
-      source_(context_.log, context_.settings.camera_index),
+      source_(context_.log, context_.settings.camera_index, [] { return any_video_device("/dev"); }),
       stop_(std::make_shared<StreamStop>(loop)) {
   if (context_.viewer_mode) stop_->set();
 }

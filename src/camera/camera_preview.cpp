@@ -1,12 +1,12 @@
 #include "camera/camera_preview.h"
 
 #include <algorithm>
-#include <vector>
 
-#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgcodecs.hpp>  // the flags only: the library itself is loaded on first use
 #include <opencv2/imgproc.hpp>
 
 #include "camera/bayer_mosaic.h"
+#include "codecs/image_library.h"
 
 namespace ostrelws {
 
@@ -19,9 +19,7 @@ Bytes camera_preview_jpeg(const cv::Mat& sensor, const CamMode& mode, const Snap
     const cv::Size size(std::max(1, static_cast<int>(crop.cols * scale)), std::max(1, static_cast<int>(crop.rows * scale)));
     cv::resize(crop, shown, size, 0, 0, cv::INTER_AREA);
   }
-  std::vector<uint8_t> jpeg;
-  cv::imencode(".jpg", shown, jpeg, {cv::IMWRITE_JPEG_QUALITY, PREVIEW_JPEG_QUALITY});
-  return Bytes(jpeg.begin(), jpeg.end());
+  return encode_image(".jpg", shown, {cv::IMWRITE_JPEG_QUALITY, PREVIEW_JPEG_QUALITY});
 }
 
 }  // namespace ostrelws

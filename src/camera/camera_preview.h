@@ -12,7 +12,8 @@ inline constexpr int PREVIEW_MAX_WIDTH = 640;
 inline constexpr int PREVIEW_MAX_HEIGHT = 360;
 inline constexpr int PREVIEW_JPEG_QUALITY = 70;
 
-// Throws cv::Exception when the crop leaves the picture or the JPEG cannot be made.
+// Throws cv::Exception when the crop leaves the picture or the JPEG cannot be made, and
+// std::runtime_error when the image module is missing.
 Bytes camera_preview_jpeg(const cv::Mat& sensor, const CamMode& mode, const SnapRequest& request);
 
 }  // namespace ostrelws

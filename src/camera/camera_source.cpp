@@ -7,13 +7,14 @@
 
 #include <fmt/format.h>
 #include <opencv2/imgproc.hpp>
-#include <opencv2/videoio.hpp>
 
 #include "camera/sensor_frame.h"
 #include "protocol/camera_request.h"
 #include "base/debug_log.h"
+#include "base/native_library.h"
 #include "base/number_text.h"
 #include "base/util.h"
+#include "webcam_module.h"
 
 namespace ostrelws {
 
@@ -22,7 +23,23 @@ namespace {
 constexpr const char* BACKEND_NAME = "default";
 constexpr int STATS_LOG_ONE_IN = 100;
 
+// The capture library is loaded by the first open that finds a video device.
+const NativeModule& webcam_module() {
+  static const NativeModule module(WEBCAM_MODULE_FILE, WEBCAM_MODULE_ENTRY);
+  return module;
+}
+
 }  // namespace
+
+void WebcamClose::operator()(Webcam* webcam) const { module->close(webcam); }
+
+bool any_video_device(const std::filesystem::path& dev_dir) {
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(dev_dir, ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->path().filename().string().starts_with("video")) return true;
+  }
+  return false;
+}
 
 int camera_index_from(const char* raw) {
   if (raw == nullptr) return 0;
@@ -42,7 +59,8 @@ cv::Mat synthetic_sensor_picture(double wall_s) {
   return picture;
 }
 
-CameraSource::CameraSource(DebugLog& log, int index) : log_(log), index_(index) {}
+CameraSource::CameraSource(DebugLog& log, int index, VideoDeviceProbe has_video_device)
+    : log_(log), has_video_device_(std::move(has_video_device)), index_(index) {}
 
 CameraSource::~CameraSource() { release(); }
 
@@ -52,20 +70,30 @@ void CameraSource::release() {
 }
 
 bool CameraSource::open_locked() {
-  if (capture_ && capture_->isOpened()) return true;
+  if (capture_) return true;
   std::unique_lock opening(open_lock_, std::try_to_lock);
   if (!opening.owns_lock()) return false;
   if (open_attempted_ && last_failed_open_ > 0.0 && monotonic_s() - last_failed_open_ < CAMERA_OPEN_COOLDOWN_S) {
     return false;
   }
-  // The first pass rides out a slow first open (a permission prompt, a waking driver).
+  // The first pass rides out a slow first open (a permission prompt, a waking driver);
+  // with no video device at all there is nothing to wait for.
   const int attempts = open_attempted_ ? 1 : CAMERA_FIRST_OPEN_ATTEMPTS;
   open_attempted_ = true;
+  const auto give_up = [this](const std::string& reason) {
+    log_(fmt::format("⚠️ Camera open failed (index={}, backend={}, attempt=1/1): {}", index_, BACKEND_NAME,
+                     reason));
+    last_failed_open_ = monotonic_s();
+    return false;
+  };
+  if (!has_video_device_()) return give_up("no video device");
+  const NativeModule& module = webcam_module();
+  if (!module.loaded()) return give_up(module.error());
+  const auto& webcam = module.table<WebcamModule>();
   for (int attempt = 1; attempt <= attempts; ++attempt) {
     try {
-      auto capture = std::make_unique<cv::VideoCapture>(index_);
-      if (capture->isOpened()) {
-        capture_ = std::move(capture);
+      if (Webcam* opened = webcam.open(index_)) {
+        capture_ = {opened, WebcamClose{&webcam}};
         log_(fmt::format("📸 Camera opened successfully (index={}, backend={}, attempt={})", index_, BACKEND_NAME,
                          attempt));
         return true;
@@ -80,7 +108,6 @@ bool CameraSource::open_locked() {
     if (attempt < attempts) std::this_thread::sleep_for(std::chrono::duration<double>(CAMERA_OPEN_RETRY_SLEEP_S));
   }
   last_failed_open_ = monotonic_s();
-  capture_.reset();
   return false;
 }
 
@@ -91,7 +118,7 @@ SensorPicture CameraSource::read_sensor_bgr() {
     {
       std::lock_guard lock(capture_lock_);
       if (!open_locked()) return synthetic();
-      if (!capture_->read(frame) || frame.empty()) {
+      if (!capture_.get_deleter().module->read(*capture_, frame)) {
         capture_.reset();
         return synthetic();
       }

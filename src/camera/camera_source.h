@@ -1,16 +1,14 @@
 #pragma once
 // The host webcam as the glasses' sensor, with a synthetic moving picture whenever there
 // is no webcam, it is busy being opened elsewhere, or a read fails.
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 
 #include <opencv2/core.hpp>
-
-namespace cv {
-class VideoCapture;
-}
 
 namespace ostrelws {
 
@@ -21,6 +19,13 @@ inline constexpr double CAMERA_OPEN_RETRY_SLEEP_S = 0.2;
 // GLASSES_SIM_CAMERA_INDEX: blank, unset or not a whole number give 0.
 int camera_index_from(const char* raw);
 
+// Whether the host has any video device at all: an entry video* in `dev_dir`.
+bool any_video_device(const std::filesystem::path& dev_dir);
+
+// Asked before each open: without any video device an open gives up at once, neither
+// retrying nor loading the capture library.
+using VideoDeviceProbe = std::function<bool()>;
+
 // The 1920 x 1080 BGR test picture at wall-clock time `wall_s`: it moves 10 steps a second.
 cv::Mat synthetic_sensor_picture(double wall_s);
 
@@ -30,11 +35,18 @@ struct SensorPicture {
 };
 
 class DebugLog;
+struct Webcam;
+struct WebcamModule;
+
+struct WebcamClose {
+  const WebcamModule* module;
+  void operator()(Webcam* webcam) const;
+};
 
 class CameraSource {
  public:
   // `index`: the webcam that stands for the glasses' camera; what it finds goes to `log`.
-  CameraSource(DebugLog& log, int index);
+  CameraSource(DebugLog& log, int index, VideoDeviceProbe has_video_device);
   ~CameraSource();
   CameraSource(const CameraSource&) = delete;
   CameraSource& operator=(const CameraSource&) = delete;
@@ -49,9 +61,10 @@ class CameraSource {
   bool open_locked();
 
   DebugLog& log_;
+  VideoDeviceProbe has_video_device_;
   std::mutex capture_lock_;
   std::mutex open_lock_;  // only ever tried: a second opener takes the synthetic picture
-  std::unique_ptr<cv::VideoCapture> capture_;
+  std::unique_ptr<Webcam, WebcamClose> capture_{nullptr, WebcamClose{nullptr}};
   double last_failed_open_ = 0.0;  // monotonic seconds; 0: none yet
   bool open_attempted_ = false;
   int index_ = 0;

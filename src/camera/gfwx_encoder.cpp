@@ -1,7 +1,5 @@
 #include "camera/gfwx_encoder.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <stdexcept>
 #include <string>
@@ -9,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "base/debug_log.h"
+#include "base/native_library.h"
 #include "base/util.h"
 
 namespace ostrelws {
@@ -26,48 +25,32 @@ constexpr int OUTPUT_SLACK = 8192;
 }  // namespace
 
 std::vector<fs::path> gfwx_library_candidates(const std::optional<fs::path>& env_dir, const fs::path& program_dir) {
-  std::vector<fs::path> dirs;
-  if (env_dir) dirs.push_back(*env_dir);
-  dirs.push_back(program_dir / "native");
-  dirs.push_back(program_dir.parent_path() / "native");
   std::vector<fs::path> candidates;
-  for (const fs::path& dir : dirs) {
+  for (const fs::path& dir : native_library_dirs(env_dir, program_dir)) {
     for (const char* name : LIBRARY_NAMES) candidates.push_back(dir / name);
   }
   return candidates;
 }
 
-GfwxEncoder::GfwxEncoder(DebugLog& log, const std::vector<fs::path>& candidates) { load(log, candidates); }
-
-GfwxEncoder::~GfwxEncoder() {
-  if (library_) dlclose(library_);
-}
-
-void GfwxEncoder::load(DebugLog& log, const std::vector<fs::path>& candidates) {
-  std::error_code ec;
-  const auto found = std::find_if(candidates.begin(), candidates.end(),
-                                   [&ec](const fs::path& p) { return fs::exists(p, ec); });
-  if (found == candidates.end()) {
-    std::string options;
-    for (const fs::path& p : candidates) options += (options.empty() ? "" : ", ") + p.string();
-    log(fmt::format("⚠️ GFWX encoder native library not found (checked {}) - camera encoding disabled", options));
-    return;
+GfwxEncoder::GfwxEncoder(DebugLog& log, const std::vector<fs::path>& candidates) : library_(candidates) {
+  const std::string lib_path = library_.path().string();
+  switch (library_.state()) {
+    case NativeLibrary::State::not_found:
+      log(fmt::format("⚠️ GFWX encoder native library not found (checked {}) - camera encoding disabled",
+                      library_.error()));
+      return;
+    case NativeLibrary::State::unloadable:
+      log(fmt::format("⚠️ GFWX encoder native library could not be loaded from {}: {}", lib_path,
+                      library_.error()));
+      log(fmt::format("   Camera encoding disabled. To fix on macOS: xattr -d com.apple.quarantine {}", lib_path));
+      return;
+    case NativeLibrary::State::loaded:
+      break;
   }
-  // Only the first library found is tried: a broken one is reported, not silently skipped.
-  const std::string lib_path = found->string();
-  library_ = dlopen(lib_path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (library_ == nullptr) {
-    const char* error = dlerror();
-    log(fmt::format("⚠️ GFWX encoder native library could not be loaded from {}: {}", lib_path,
-                    error ? error : "unknown error"));
-    log(fmt::format("   Camera encoding disabled. To fix on macOS: xattr -d com.apple.quarantine {}", lib_path));
-    return;
-  }
-  encode_ = reinterpret_cast<GfwxEncodeFn>(dlsym(library_, ENCODE_SYMBOL));
+  std::string error;
+  encode_ = reinterpret_cast<GfwxEncodeFn>(library_.symbol(ENCODE_SYMBOL, error));
   if (encode_ == nullptr) {
-    const char* error = dlerror();
-    log(fmt::format("⚠️ GFWX encoder initialization failed: {} - camera encoding disabled",
-                    error ? error : "symbol not found"));
+    log(fmt::format("⚠️ GFWX encoder initialization failed: {} - camera encoding disabled", error));
     return;
   }
   log(fmt::format("✅ GFWX encoder loaded from {}", lib_path));

@@ -8,6 +8,7 @@
 
 #include "camera/frame_metadata.h"
 #include "base/bytes.h"
+#include "base/native_library.h"
 
 namespace ostrelws {
 
@@ -27,7 +28,6 @@ class GfwxEncoder {
  public:
   // Loads the first of `candidates` that exists, saying in `log` how that went.
   GfwxEncoder(DebugLog& log, const std::vector<std::filesystem::path>& candidates);
-  ~GfwxEncoder();
   GfwxEncoder(const GfwxEncoder&) = delete;
   GfwxEncoder& operator=(const GfwxEncoder&) = delete;
 
@@ -39,9 +39,7 @@ class GfwxEncoder {
                           const FrameMetadata& meta_words) const;
 
  private:
-  void load(DebugLog& log, const std::vector<std::filesystem::path>& candidates);
-
-  void* library_ = nullptr;
+  NativeLibrary library_;
   GfwxEncodeFn encode_ = nullptr;
 };
 

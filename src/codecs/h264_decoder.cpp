@@ -1,29 +1,26 @@
 #include "codecs/h264_decoder.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavutil/frame.h>
-#include <libavutil/log.h>
-#include <libswscale/swscale.h>
-}
-
-#include <cstring>
 #include <stdexcept>
 
+#include "base/native_library.h"
 #include "codecs/h264.h"
 #include "codecs/png_codec.h"
+#include "h264_module.h"
 
 namespace ostrelws {
 namespace {
 
 constexpr int PNG_FASTEST = 1;
 
-struct FrameFree {
-  void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
+// libavcodec and what it pulls in are loaded with the first decoder.
+const H264Module& h264_module() {
+  static const NativeModule module(H264_MODULE_FILE, H264_MODULE_ENTRY);
+  return module.table<H264Module>();
+}
 
-struct SwsFree {
-  void operator()(SwsContext* sws) const { sws_freeContext(sws); }
+struct PictureFree {
+  const H264Module* module;
+  void operator()(const H264Picture* picture) const { module->free_picture(picture); }
 };
 
 bool is_slice(int type) { return type == NAL_SLICE || type == NAL_SLICE_IDR; }
@@ -35,8 +32,8 @@ bool opens_access_unit(int type) { return type >= 6 && type <= 9; }
 }  // namespace
 
 struct H264Decoder::State {
-  AVCodecContext* context = nullptr;
-  AVPacket* packet = nullptr;
+  const H264Module& module = h264_module();
+  H264Context* context = nullptr;
   bool waiting_for_idr = true;
   bool alive = true;
   int64_t pictures = 0;
@@ -51,13 +48,12 @@ struct H264Decoder::State {
   std::vector<uint32_t> gathered;
 
   ~State() {
-    av_packet_free(&packet);
-    avcodec_free_context(&context);
+    if (context != nullptr) module.close(context);
   }
 
   // A damaged picture is not shown, and neither is any picture predicted from it.
   void resynchronise() {
-    avcodec_flush_buffers(context);
+    module.flush(*context);
     waiting_for_idr = true;
     unit.clear();
     unit_has_slice = false;
@@ -66,68 +62,50 @@ struct H264Decoder::State {
 
   // The gathered access unit as one packet, stamped with its picture's number.
   void send_unit(std::vector<DecodedPicture>& out) {
-    if (av_new_packet(packet, static_cast<int>(unit.size())) < 0) {
-      alive = false;
-      return;
-    }
-    std::memcpy(packet->data, unit.data(), unit.size());
-    packet->pts = pictures - 1;
+    const H264Status sent = module.send(*context, unit.data(), unit.size(), pictures - 1);
     unit.clear();
     unit_has_slice = false;
     gathered.clear();
-    send(packet, out);
-    av_packet_unref(packet);
+    take(sent, out);
   }
 
-  void send(const AVPacket* to_send, std::vector<DecodedPicture>& out) {
-    const int sent = avcodec_send_packet(context, to_send);
-    if (sent == AVERROR(ENOMEM) || sent == AVERROR_EOF) {
+  // After a send: the pictures it completed, a resynchronisation, or the decoder's end.
+  void take(H264Status sent, std::vector<DecodedPicture>& out) {
+    if (sent == H264Status::fatal) {
       alive = false;
       return;
     }
-    if (sent < 0) resynchronise();
+    if (sent == H264Status::rejected) resynchronise();
     receive(out);
   }
 
   void receive(std::vector<DecodedPicture>& out) {
     for (;;) {
-      std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
-      if (!frame) {
+      H264Picture* picture = nullptr;
+      const H264Status got = module.receive(*context, picture);
+      if (got == H264Status::fatal) {
         alive = false;
         return;
       }
-      if (avcodec_receive_frame(context, frame.get()) < 0) return;
-      if (frame->decode_error_flags != 0 || (frame->flags & AV_FRAME_FLAG_CORRUPT) != 0) {
+      if (got == H264Status::damaged) {
         resynchronise();
         continue;
       }
-      DecodedPicture picture;
-      picture.width = frame->width;
-      picture.height = frame->height;
-      picture.index = frame->pts;
-      picture.frame = std::shared_ptr<const AVFrame>(frame.release(), FrameFree{});
-      out.push_back(std::move(picture));
+      if (got != H264Status::ok) return;
+      DecodedPicture decoded;
+      decoded.width = picture->width;
+      decoded.height = picture->height;
+      decoded.index = picture->pts;
+      decoded.picture = std::shared_ptr<const H264Picture>(picture, PictureFree{&module});
+      out.push_back(std::move(decoded));
     }
   }
 };
 
 H264Decoder::H264Decoder() : state_(std::make_unique<State>()) {
-  // A damaged stream is expected input, not news for the console.
-  static const bool quiet = [] {
-    av_log_set_level(AV_LOG_FATAL);
-    return true;
-  }();
-  (void)quiet;
-  const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
-  if (codec == nullptr) throw std::runtime_error("no H.264 decoder in libavcodec");
-  state_->context = avcodec_alloc_context3(codec);
-  state_->packet = av_packet_alloc();
-  if (state_->context == nullptr || state_->packet == nullptr) throw std::runtime_error("libavcodec allocation failed");
-  // One thread and no reordering delay: a picture comes out as soon as it is handed over.
-  state_->context->thread_count = 1;
-  state_->context->flags |= AV_CODEC_FLAG_LOW_DELAY;
-  state_->context->flags &= ~AV_CODEC_FLAG_OUTPUT_CORRUPT;
-  if (avcodec_open2(state_->context, codec, nullptr) < 0) throw std::runtime_error("cannot open the H.264 decoder");
+  const char* error = "cannot open the H.264 decoder";
+  state_->context = state_->module.open(error);
+  if (state_->context == nullptr) throw std::runtime_error(error);
 }
 
 H264Decoder::~H264Decoder() = default;
@@ -163,7 +141,7 @@ std::vector<DecodedPicture> H264Decoder::flush() {
   State& s = *state_;
   if (s.unit_has_slice) s.send_unit(out);
   if (!s.alive) return out;
-  s.send(nullptr, out);
+  s.take(s.module.send(*s.context, nullptr, 0, 0), out);
   // Draining ends the stream for libavcodec; the decoder stays usable from the next IDR.
   s.resynchronise();
   return out;
@@ -173,23 +151,19 @@ bool H264Decoder::alive() const { return state_->alive; }
 
 int64_t H264Decoder::pictures_received() const { return state_->pictures; }
 
-bool h264_decoding_available() { return avcodec_find_decoder(AV_CODEC_ID_H264) != nullptr; }
+std::optional<std::string> h264_decoding_problem() {
+  try {
+    if (h264_module().available()) return std::nullopt;
+    return "no H.264 decoder in libavcodec";
+  } catch (const std::runtime_error& e) {
+    return e.what();
+  }
+}
 
 Bytes picture_rgb(const DecodedPicture& picture) {
-  const AVFrame* frame = picture.frame.get();
-  if (frame == nullptr || picture.width <= 0 || picture.height <= 0) return {};
-  // A conversion context per thread: PNGs are made on several HTTP workers at once.
-  thread_local std::unique_ptr<SwsContext, SwsFree> sws;
-  sws.reset(sws_getCachedContext(sws.release(), picture.width, picture.height,
-                                 static_cast<AVPixelFormat>(frame->format), picture.width, picture.height,
-                                 AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr, nullptr, nullptr));
-  if (!sws) return {};
+  if (!picture.picture || picture.width <= 0 || picture.height <= 0) return {};
   Bytes rgb(static_cast<std::size_t>(picture.width) * picture.height * 3);
-  uint8_t* planes[4] = {rgb.data(), nullptr, nullptr, nullptr};
-  int strides[4] = {picture.width * 3, 0, 0, 0};
-  if (sws_scale(sws.get(), frame->data, frame->linesize, 0, picture.height, planes, strides) != picture.height) {
-    return {};
-  }
+  if (!h264_module().to_rgb(*picture.picture, rgb.data())) return {};
   return rgb;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// Decoding one H.264 Annex-B stream in process with libavcodec, fed as it arrives.
+// Decoding one H.264 Annex-B stream in process with libavcodec (in the module
+// libostrel_h264, loaded with the first decoder), fed as it arrives.
 // Only whole pictures come out, in order: a picture is decoded once its slices cover
 // what the previous picture's slices covered, or else once the stream has moved past it
 // (the next picture or parameter sets begin). Nothing comes out before the first IDR
@@ -12,13 +13,13 @@
 
 #include "base/bytes.h"
 
-struct AVFrame;
-
 namespace ostrelws {
+
+struct H264Picture;
 
 // A decoded picture, shared without copying its planes.
 struct DecodedPicture {
-  std::shared_ptr<const AVFrame> frame;
+  std::shared_ptr<const H264Picture> picture;
   int width = 0;
   int height = 0;
   int64_t index = 0;  // which picture of the stream it is, counted from 0 at every picture start fed
@@ -29,12 +30,14 @@ Bytes picture_rgb(const DecodedPicture& picture);
 // RGB PNG with the fastest compression.
 std::string picture_png(const DecodedPicture& picture);
 
-// Whether this libavcodec can decode H.264.
-bool h264_decoding_available();
+// Why this process cannot decode H.264 (the module missing, or libavcodec without the
+// decoder); none when it can.
+std::optional<std::string> h264_decoding_problem();
 
 class H264Decoder {
  public:
-  H264Decoder();  // throws std::runtime_error when no H.264 decoder can be opened
+  // Throws std::runtime_error when no H.264 decoder can be opened (the module missing too).
+  H264Decoder();
   ~H264Decoder();
   H264Decoder(const H264Decoder&) = delete;
   H264Decoder& operator=(const H264Decoder&) = delete;

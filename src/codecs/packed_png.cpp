@@ -3,13 +3,13 @@
 #include <fmt/format.h>
 
 #include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgcodecs.hpp>  // the flags only: the library itself is loaded on first use
 
 #include <algorithm>
 #include <array>
 #include <stdexcept>
 
-#include "codecs/image_decode.h"
+#include "codecs/image_library.h"
 #include "codecs/image_header.h"
 #include "codecs/png_codec.h"
 

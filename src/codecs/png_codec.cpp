@@ -3,14 +3,14 @@
 #include <zlib.h>
 
 #include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgcodecs.hpp>  // the flags only: the library itself is loaded on first use
 
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
 
-#include "codecs/image_decode.h"
+#include "codecs/image_library.h"
 
 namespace ostrelws {
 namespace {
@@ -126,10 +126,8 @@ std::string encode_png_rgb(const uint8_t* rgb, int width, int height, int zlib_l
 std::string transcode_to_png(std::string_view image_bytes) {
   cv::Mat image;
   decode_image(image_bytes, cv::IMREAD_UNCHANGED, image);
-  std::vector<uchar> out;
-  if (!cv::imencode(".png", image, out, {cv::IMWRITE_PNG_COMPRESSION, 3})) {
-    throw std::runtime_error("PNG encoding failed");
-  }
+  const Bytes out = encode_image(".png", image, {cv::IMWRITE_PNG_COMPRESSION, 3});
+  if (out.empty()) throw std::runtime_error("PNG encoding failed");
   return std::string(out.begin(), out.end());
 }
 

@@ -108,7 +108,12 @@ void VideoDecoders::run() {
 }
 
 void VideoDecoders::start_slot(int slot) {
-  auto fresh = video_decoder::available() ? std::make_shared<Slot>() : nullptr;
+  const std::optional<std::string>& problem = video_decoder::problem();
+  if (problem && !problem_logged_) {
+    log_(fmt::format("⚠️ H.264 decoding unavailable, video textures stay empty: {}", *problem));
+    problem_logged_ = true;
+  }
+  auto fresh = problem ? nullptr : std::make_shared<Slot>();
   std::lock_guard lock(slots_mutex_);
   if (fresh) {
     slots_[slot] = std::move(fresh);
@@ -195,8 +200,8 @@ std::map<int, VideoSlotStats> VideoDecoders::stats() const {
 
 namespace video_decoder {
 
-bool available() {
-  static const bool found = h264_decoding_available();
+const std::optional<std::string>& problem() {
+  static const std::optional<std::string> found = h264_decoding_problem();
   return found;
 }
 

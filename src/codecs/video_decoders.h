@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -70,12 +71,13 @@ class VideoDecoders {
   std::deque<Job> queue_;
   bool busy_ = false;
   bool closing_ = false;
+  bool problem_logged_ = false;  // decode thread only
   std::thread thread_;
 };
 
 namespace video_decoder {
-// Whether pictures can be decoded at all; without it slots get no decoder.
-bool available();
+// Why pictures cannot be decoded at all, asked once; with a reason, slots get no decoder.
+const std::optional<std::string>& problem();
 }  // namespace video_decoder
 
 }  // namespace ostrelws

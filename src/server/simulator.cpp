@@ -272,7 +272,7 @@ int run_simulator(int argc, const char* const* argv) {
   loop.run();
   app.replay.replay_manager.close();
   app.replay.replay_manager.stop();
-  text_rendering.pool.join();
+  text_rendering.join();
   workers.join();
   app.command_logger.close();
   return 0;

@@ -120,7 +120,8 @@ asio::awaitable<Response> serve_text(AppState& app, TextRendering& rendering, Re
   if (!query) co_return Response::detail("Invalid query parameter", 422);
   if (query->text.empty()) co_return empty_not_found();
   const TextQuery& q = *query;
-  const FontCopy font = co_await on_worker(rendering.pool, [&app, &q]() { return copy_font(app.scene, q.font_slot); });
+  const FontCopy font =
+      co_await on_worker(rendering.pool(), [&app, &q]() { return copy_font(app.scene, q.font_slot); });
   const std::string etag = text_etag(q, font.digest);
   if (const auto inm = request.headers.find("if-none-match"); inm != request.headers.end() && inm->second == etag) {
     Response not_modified = Response::bytes("", "image/png", 304);
@@ -132,7 +133,7 @@ asio::awaitable<Response> serve_text(AppState& app, TextRendering& rendering, Re
   RenderedText rendered;
   {
     const auto place = co_await rendering.gate.acquire();
-    rendered = co_await on_worker(rendering.pool, [&font, &q]() {
+    rendered = co_await on_worker(rendering.pool(), [&font, &q]() {
       return render_text_png(font.bytes, q.text, static_cast<double>(q.scale_milli) / 1000.0,
                              static_cast<int>(q.alignment & 0xFF), q.colour);
     });
@@ -149,8 +150,17 @@ asio::awaitable<Response> serve_text(AppState& app, TextRendering& rendering, Re
 
 }  // namespace
 
-TextRendering::TextRendering(const asio::any_io_executor& loop)
-    : pool(text_pool_size()), gate(loop, TEXT_GATE_SIZE) {}
+TextRendering::TextRendering(const asio::any_io_executor& loop) : gate(loop, TEXT_GATE_SIZE) {}
+
+asio::thread_pool& TextRendering::pool() {
+  std::call_once(made_, [this] { pool_.emplace(text_pool_size()); });
+  return *pool_;
+}
+
+void TextRendering::join() {
+  // After the loop has stopped no first text can come, so the pool is made or never will be.
+  if (pool_) pool_->join();
+}
 
 void register_text_routes(http::Router& router, AppState& app, TextRendering& rendering) {
   router.add(
