@@ -11,9 +11,9 @@ namespace {
 
 // PortAudio and the sound libraries behind it are loaded by the first device opened.
 const AudioModule& audio_module() {
-  static const NativeModule module(AUDIO_MODULE_FILE, AUDIO_MODULE_ENTRY);
+  static const NativeModule<AudioModule> module(AUDIO_MODULE_FILE, AUDIO_MODULE_ENTRY);
   if (!module.loaded()) throw AudioLibraryError(module.error());
-  return module.table<AudioModule>();
+  return module.table();
 }
 
 // One started blocking stream and the library reference that keeps PortAudio up for it.

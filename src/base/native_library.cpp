@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <stdexcept>
 
 #include <fmt/format.h>
 
@@ -39,7 +38,7 @@ std::vector<fs::path> native_library_dirs(const std::optional<fs::path>& env_dir
   return dirs;
 }
 
-NativeLibrary::NativeLibrary(const std::vector<fs::path>& candidates) {
+NativeLibrary::NativeLibrary(const std::vector<fs::path>& candidates, Lifetime lifetime) {
   std::error_code ec;
   const auto found =
       std::find_if(candidates.begin(), candidates.end(), [&ec](const fs::path& p) { return fs::exists(p, ec); });
@@ -48,7 +47,7 @@ NativeLibrary::NativeLibrary(const std::vector<fs::path>& candidates) {
     return;
   }
   path_ = *found;
-  handle_ = dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL);
+  handle_ = dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL | (lifetime == Lifetime::process ? RTLD_NODELETE : 0));
   if (handle_ == nullptr) {
     state_ = State::unloadable;
     error_ = loader_error("unknown error");
@@ -72,26 +71,23 @@ void* NativeLibrary::symbol(const char* name, std::string& error) const {
   return found;
 }
 
-NativeModule::NativeModule(std::string_view file_name, const char* entry) : library_(module_candidates(file_name)) {
-  switch (library_.state()) {
+void* find_module_entry(std::unique_ptr<NativeLibrary>& library, std::string_view file_name, const char* entry,
+                        std::string& error) {
+  library = std::make_unique<NativeLibrary>(module_candidates(file_name), NativeLibrary::Lifetime::process);
+  switch (library->state()) {
     case NativeLibrary::State::not_found:
-      error_ = fmt::format("{} not found (checked {})", file_name, library_.error());
-      return;
+      error = fmt::format("{} not found (checked {})", file_name, library->error());
+      return nullptr;
     case NativeLibrary::State::unloadable:
-      error_ = fmt::format("{} could not be loaded: {}", library_.path().string(), library_.error());
-      return;
+      error = fmt::format("{} could not be loaded: {}", library->path().string(), library->error());
+      return nullptr;
     case NativeLibrary::State::loaded:
       break;
   }
-  std::string error;
-  const auto get_table = reinterpret_cast<const void* (*)()>(library_.symbol(entry, error));
-  if (get_table == nullptr) {
-    error_ = fmt::format("{} has no {}: {}", library_.path().string(), entry, error);
-    return;
-  }
-  table_ = get_table();
+  std::string reason;
+  void* found = library->symbol(entry, reason);
+  if (found == nullptr) error = fmt::format("{} has no {}: {}", library->path().string(), entry, reason);
+  return found;
 }
-
-void NativeModule::throw_unavailable() const { throw std::runtime_error(error_); }
 
 }  // namespace ostrelws

@@ -2,7 +2,9 @@
 // Libraries of our own in native/, loaded with dlopen when first needed, so that the
 // outside libraries behind them (and everything those pull in) cost nothing before.
 #include <filesystem>
+#include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,8 +21,10 @@ std::vector<std::filesystem::path> native_library_dirs(const std::optional<std::
 class NativeLibrary {
  public:
   enum class State { not_found, unloadable, loaded };
+  enum class Lifetime { until_destroyed, process };
 
-  explicit NativeLibrary(const std::vector<std::filesystem::path>& candidates);
+  explicit NativeLibrary(const std::vector<std::filesystem::path>& candidates,
+                         Lifetime lifetime = Lifetime::until_destroyed);
   ~NativeLibrary();
   NativeLibrary(const NativeLibrary&) = delete;
   NativeLibrary& operator=(const NativeLibrary&) = delete;
@@ -40,27 +44,34 @@ class NativeLibrary {
   std::string error_;
 };
 
+// The symbol `entry` of `file_name`, found in the native folders (OSTRELWS_NATIVE_LIB_DIR
+// read now) and loaded into `library`; null with `error` saying which file and why.
+void* find_module_entry(std::unique_ptr<NativeLibrary>& library, std::string_view file_name, const char* entry,
+                        std::string& error);
+
 // A module of ours: a library in the native folders whose one exported function returns
-// its table of functions. It stays loaded for the life of the process.
+// its table of functions. It stays loaded for the life of the process, also past the
+// module object: threads and pictures may still use its code at exit.
+template <class Table>
 class NativeModule {
  public:
-  // OSTRELWS_NATIVE_LIB_DIR is read now.
-  NativeModule(std::string_view file_name, const char* entry);
+  NativeModule(std::string_view file_name, const char* entry) {
+    if (void* found = find_module_entry(library_, file_name, entry, error_)) {
+      table_ = reinterpret_cast<const Table* (*)()>(found)();
+    }
+  }
 
   // Throws std::runtime_error saying what is missing when the module did not load.
-  template <class Table>
   const Table& table() const {
-    if (table_ == nullptr) throw_unavailable();
-    return *static_cast<const Table*>(table_);
+    if (table_ == nullptr) throw std::runtime_error(error_);
+    return *table_;
   }
   bool loaded() const { return table_ != nullptr; }
   const std::string& error() const { return error_; }
 
  private:
-  [[noreturn]] void throw_unavailable() const;
-
-  NativeLibrary library_;
-  const void* table_ = nullptr;
+  std::unique_ptr<NativeLibrary> library_;
+  const Table* table_ = nullptr;
   std::string error_;
 };
 

@@ -24,8 +24,8 @@ constexpr const char* BACKEND_NAME = "default";
 constexpr int STATS_LOG_ONE_IN = 100;
 
 // The capture library is loaded by the first open that finds a video device.
-const NativeModule& webcam_module() {
-  static const NativeModule module(WEBCAM_MODULE_FILE, WEBCAM_MODULE_ENTRY);
+const NativeModule<WebcamModule>& webcam_module() {
+  static const NativeModule<WebcamModule> module(WEBCAM_MODULE_FILE, WEBCAM_MODULE_ENTRY);
   return module;
 }
 
@@ -87,9 +87,9 @@ bool CameraSource::open_locked() {
     return false;
   };
   if (!has_video_device_()) return give_up("no video device");
-  const NativeModule& module = webcam_module();
+  const NativeModule<WebcamModule>& module = webcam_module();
   if (!module.loaded()) return give_up(module.error());
-  const auto& webcam = module.table<WebcamModule>();
+  const auto& webcam = module.table();
   for (int attempt = 1; attempt <= attempts; ++attempt) {
     try {
       if (Webcam* opened = webcam.open(index_)) {

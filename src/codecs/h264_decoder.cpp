@@ -14,8 +14,8 @@ constexpr int PNG_FASTEST = 1;
 
 // libavcodec and what it pulls in are loaded with the first decoder.
 const H264Module& h264_module() {
-  static const NativeModule module(H264_MODULE_FILE, H264_MODULE_ENTRY);
-  return module.table<H264Module>();
+  static const NativeModule<H264Module> module(H264_MODULE_FILE, H264_MODULE_ENTRY);
+  return module.table();
 }
 
 struct PictureFree {

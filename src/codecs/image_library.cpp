@@ -13,8 +13,8 @@ namespace ostrelws {
 namespace {
 
 const ImagesModule& images_module() {
-  static const NativeModule module(IMAGES_MODULE_FILE, IMAGES_MODULE_ENTRY);
-  return module.table<ImagesModule>();
+  static const NativeModule<ImagesModule> module(IMAGES_MODULE_FILE, IMAGES_MODULE_ENTRY);
+  return module.table();
 }
 
 }  // namespace
