@@ -23,7 +23,9 @@ TEST_P(ViewerSyncFrames, DecodesKindTypeAndProblem) {
   EXPECT_EQ(m.type, c.type) << c.text;
   EXPECT_EQ(m.problem.substr(0, c.problem_start.size()), c.problem_start) << c.text;
   EXPECT_EQ(m.problem.empty(), c.problem_start.empty()) << c.text;
-  if (m.kind != ViewerSyncKind::Ignored) EXPECT_TRUE(m.fields.is_object());
+  if (m.kind != ViewerSyncKind::Ignored) {
+    EXPECT_TRUE(m.fields.is_object());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
