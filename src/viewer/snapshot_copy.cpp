@@ -8,6 +8,7 @@ namespace ostrelws {
 namespace {
 
 void copy_listed(const Scene& scene, const std::vector<uint16_t>& order, std::vector<DrawObject>& out) {
+  out.reserve(out.size() + order.size());
   for (const uint16_t id : order) {
     if (is_root(id)) continue;
     if (auto it = scene.tree.objects.find(id); it != scene.tree.objects.end()) out.push_back(it->second);
