@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 
 #include <fmt/format.h>
@@ -27,24 +28,27 @@ NormalizedVersion _normalize_fw_version_str(std::string_view text) {
   return {std::to_string(major), {major, 32, 0, 0}};
 }
 
-std::pair<bool, std::string> set_reported_fw_version(SimSettingsStore& settings, Scene& scene,
-                                                     std::string_view text) {
+void set_reported_fw_version(SimSettingsStore& settings, Scene& scene, std::string_view text,
+                             std::function<void(FwVersionSet)> done) {
   NormalizedVersion normalized;
   try {
     normalized = _normalize_fw_version_str(text);
   } catch (const std::invalid_argument& e) {
-    return {false, fmt::format("Invalid version: {}", e.what())};
+    done({false, fmt::format("Invalid version: {}", e.what())});
+    return;
   }
   {
-    std::lock_guard guard(scene.lock);
+    std::lock_guard lock(scene.lock);
     scene.device.report_fw_version = normalized.version;
   }
-  try {
-    settings.save_sim_settings({.fw_version = normalized.major_text});
-  } catch (const std::exception& e) {
-    return {false, fmt::format("Applied but failed to persist: {}", e.what())};
-  }
-  return {true, normalized.major_text};
+  settings.save_sim_settings({.fw_version = normalized.major_text},
+                             [major = normalized.major_text, done = std::move(done)](std::optional<std::string> failure) {
+                               if (failure) {
+                                 done({false, fmt::format("Applied but failed to persist: {}", *failure)});
+                               } else {
+                                 done({true, major});
+                               }
+                             });
 }
 
 }  // namespace ostrelws

@@ -171,19 +171,35 @@ SimSettings read_sim_settings(const json& data) {
 
 SimSettings load_sim_settings() { return read_sim_settings(_load_sim_settings()); }
 
-void SimSettingsStore::save_sim_settings(const SimSettings& changed) {
-  for_each_set_field(changed, [this](const char* key, const json& value) { _save_sim_setting(key, value); });
-}
-
-void SimSettingsStore::persist_sim_settings(const SimSettings& changed) {
-  for_each_set_field(changed, [this](const char* key, const json& value) {
+std::optional<std::string> SimSettingsStore::write_fields(const SimSettings& changed, bool log_failures) {
+  std::optional<std::string> first_failure;
+  for_each_set_field(changed, [&](const char* key, const json& value) {
     try {
       _save_sim_setting(key, value);
     } catch (const std::exception& e) {
-      log_(fmt::format("SETTINGS: {} (the change holds until the simulator stops)", e.what()));
+      if (log_failures) log_(fmt::format("SETTINGS: {} (the change holds until the simulator stops)", e.what()));
+      if (!first_failure) first_failure = e.what();
     }
   });
+  return first_failure;
 }
+
+void SimSettingsStore::save_sim_settings(const SimSettings& changed, Written done) {
+  writer_.post([this, changed, done = std::move(done)] { done(write_fields(changed, false)); });
+}
+
+void SimSettingsStore::persist_sim_settings(const SimSettings& changed, Written done) {
+  writer_.post([this, changed, done = std::move(done)] {
+    const auto failure = write_fields(changed, true);
+    if (done) done(failure);
+  });
+}
+
+void SimSettingsStore::load(Loaded done) {
+  writer_.post([done = std::move(done)] { done(load_sim_settings()); });
+}
+
+void SimSettingsStore::flush() { writer_.drain(); }
 
 void apply_sim_settings(const SimSettings& s, Scene& scene) {
   std::lock_guard guard(scene.lock);

@@ -1,6 +1,7 @@
 #pragma once
 // Device state that survives a restart: one JSON object in the working directory's
 // cache folder, every key optional and independent, replaced by an atomic rename.
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -8,6 +9,8 @@
 #include <variant>
 
 #include <nlohmann/json.hpp>
+
+#include "base/serial_thread.h"
 
 namespace ostrelws {
 
@@ -46,33 +49,54 @@ SimSettings read_sim_settings(const nlohmann::json& data);
 // The record of the settings file.
 SimSettings load_sim_settings();
 
-// The writer of the settings file. Writers normally run one at a time on the event loop;
-// the mutex keeps a stray writer on another thread from losing a key between read and
-// rename.
+// The writer of the settings file. Writes leave the caller's thread for the store's own,
+// which runs them one at a time in the order they were asked for: a later write of a key
+// wins, and writes of different keys all land. Reads through the store see every write
+// asked for before them.
 class SimSettingsStore {
  public:
+  // The failure's text, or none when the change was written.
+  using Written = std::function<void(std::optional<std::string> failure)>;
+  using Loaded = std::function<void(SimSettings)>;
+
   // A change that holds but could not be written is said in `log`.
   explicit SimSettingsStore(DebugLog& log) : log_(log) {}
   SimSettingsStore(const SimSettingsStore&) = delete;
   SimSettingsStore& operator=(const SimSettingsStore&) = delete;
 
   // Writes indented by 2 with keys sorted, through a temporary file renamed over the
-  // settings file. Throws std::runtime_error naming the file and the cause.
+  // settings file, on the calling thread. Throws std::runtime_error naming the file and
+  // the cause.
   void _save_sim_settings(const nlohmann::json& data);
 
-  // Read-modify-write of one key, the path every writer takes. Throws like _save_sim_settings.
+  // Read-modify-write of one key, the path every writer takes; on the calling thread.
+  // Throws like _save_sim_settings.
   void _save_sim_setting(const std::string& key, const nlohmann::json& value);
 
-  // Writes each field that is set with _save_sim_setting, one key at a time. Throws like it.
-  void save_sim_settings(const SimSettings& changed);
+  // Queues the write of each field that is set, one key at a time; `done` is called on the
+  // store's thread with the first failure.
+  void save_sim_settings(const SimSettings& changed, Written done);
 
   // The same for writers whose change stays in effect when the file cannot be written:
-  // only its survival across a restart is lost.
-  void persist_sim_settings(const SimSettings& changed);
+  // only its survival across a restart is lost, and each key that failed is logged.
+  // `done`, when given, is told as for save_sim_settings.
+  void persist_sim_settings(const SimSettings& changed, Written done = nullptr);
+
+  // The record of the file once every write queued before is done, handed to `done` on
+  // the store's thread.
+  void load(Loaded done);
+
+  // Waits until every write queued before the call is done. Blocking: never on the loop.
+  void flush();
 
  private:
+  // The first failure of writing each field that is set; `log_failures` logs each one.
+  std::optional<std::string> write_fields(const SimSettings& changed, bool log_failures);
+
   DebugLog& log_;
+  // Guards the file against direct callers of the underscore writers on other threads.
   std::mutex write_mutex_;
+  SerialThread writer_;  // last: at the end it writes what is still queued while the rest exists
 };
 
 // Applies the fields that are set under the scene lock.

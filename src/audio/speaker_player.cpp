@@ -17,36 +17,15 @@ namespace ostrelws {
 namespace {
 
 constexpr auto QUEUE_WAIT = std::chrono::milliseconds(100);
-constexpr auto STOP_WAIT = std::chrono::milliseconds(1000);
 
 }  // namespace
-
-void SpeakerPlayer::PlaybackRun::finish() {
-  {
-    std::lock_guard guard(mutex);
-    done = true;
-  }
-  ended.notify_all();
-}
-
-bool SpeakerPlayer::PlaybackRun::wait_done(std::chrono::milliseconds timeout) {
-  std::unique_lock guard(mutex);
-  return ended.wait_for(guard, timeout, [this] { return done.load(); });
-}
 
 SpeakerPlayer::SpeakerPlayer(DebugLog& log, const Clock& clock, AudioRoute output)
     : log_(log), clock_(clock), route_(std::move(output)) {}
 
 SpeakerPlayer::~SpeakerPlayer() {
   stop();
-  stop_all_sounds();
-  std::vector<std::shared_ptr<SoundFeed>> feeds;
-  {
-    std::lock_guard guard(lock_);
-    feeds.swap(feeds_);
-  }
-  for (const auto& feed : feeds) feed->thread.join();
-  for (const auto& run : retired_) run->thread.join();
+  join();
 }
 
 bool SpeakerPlayer::is_playing(double window_s) const {
@@ -58,12 +37,11 @@ bool SpeakerPlayer::running() const { return enabled_ && run_ && !run_->done; }
 void SpeakerPlayer::start(int volume) {
   set_volume(volume);
   if (running()) return;
-  retire_run();
+  auto run = std::make_shared<PlaybackRun>();
+  run->previous = run_;
+  run->thread = std::thread([this, run] { playback(*run); });
+  run_ = std::move(run);
   enabled_ = true;
-  frames_played_ = 0;
-  frames_.clear();
-  run_ = std::make_shared<PlaybackRun>();
-  run_->thread = std::thread([this, run = run_] { playback(*run); });
   log_(fmt::format("SPEAKER_START volume={}", volume_.load()));
 }
 
@@ -71,35 +49,35 @@ void SpeakerPlayer::set_volume(int volume) { volume_ = std::clamp(volume, 0, 100
 
 void SpeakerPlayer::play(ByteView frame) {
   if (!enabled_ || frame.empty()) return;
-  frames_.push_dropping_oldest(Bytes(frame.begin(), frame.end()));
+  run_->frames.push_dropping_oldest(Bytes(frame.begin(), frame.end()));
 }
 
 void SpeakerPlayer::reset() {
-  frames_.clear();
+  if (run_) run_->frames.clear();
   farend_.clear();
   level_ = 0.0;
 }
 
 void SpeakerPlayer::stop() {
-  if (!enabled_ && !run_) return;
+  if (!enabled_) return;
   enabled_ = false;
-  if (run_) run_->stop = true;
-  frames_.clear();
-  frames_.try_push(std::nullopt);
-  retire_run();
+  run_->stop = true;
+  run_->frames.clear();
+  run_->frames.try_push(std::nullopt);
   level_ = 0.0;
   stop_all_sounds();
-  log_(fmt::format("SPEAKER_STOP frames={}", frames_played_.load()));
+  log_(fmt::format("SPEAKER_STOP frames={}", run_->frames_played.load()));
 }
 
-void SpeakerPlayer::retire_run() {
-  if (!run_) return;
-  if (run_->wait_done(STOP_WAIT)) {
-    run_->thread.join();
-  } else {
-    retired_.push_back(run_);
+void SpeakerPlayer::join() {
+  std::vector<std::shared_ptr<SoundFeed>> feeds;
+  {
+    std::lock_guard guard(lock_);
+    feeds.swap(feeds_);
   }
-  run_.reset();
+  for (const auto& feed : feeds) feed->thread.join();
+  // Each run joined the one before it when it began.
+  if (run_ && run_->thread.joinable()) run_->thread.join();
 }
 
 void SpeakerPlayer::enable_farend_capture(bool on) {
@@ -112,7 +90,6 @@ std::optional<Bytes> SpeakerPlayer::get_farend_block() { return farend_.try_pop(
 std::shared_ptr<AudioOutput> SpeakerPlayer::open_output() {
   switch (route_.kind) {
     case AudioRoute::Kind::file: {
-      std::lock_guard guard(file_mutex_);
       if (!file_output_) {
         try {
           file_output_ = std::make_shared<WavFileOutput>(route_.file);
@@ -143,6 +120,10 @@ std::shared_ptr<AudioOutput> SpeakerPlayer::open_output() {
 
 void SpeakerPlayer::playback(PlaybackRun& run) {
   set_thread_name("SpeakerPlayer");
+  if (run.previous) {
+    run.previous->thread.join();
+    run.previous.reset();
+  }
   try {
     Lc3Decoder decoder;
     if (const std::shared_ptr<AudioOutput> output = open_output()) {
@@ -153,16 +134,18 @@ void SpeakerPlayer::playback(PlaybackRun& run) {
   } catch (const std::exception& e) {
     log_(fmt::format("Speaker loop error: {}", e.what()));
   }
-  run.finish();
+  // A frame in flight at `stop` may have metered after it; nothing plays now.
+  level_ = 0.0;
+  run.done = true;
 }
 
-void SpeakerPlayer::play_frames(const PlaybackRun& run, Lc3Decoder& decoder, AudioOutput& output) {
+void SpeakerPlayer::play_frames(PlaybackRun& run, Lc3Decoder& decoder, AudioOutput& output) {
   std::array<int16_t, SPEAKER_FRAME_SAMPLES> pcm{};
   double last_log = clock_.monotonic_s();
   while (!run.stop) {
-    std::optional<std::optional<Bytes>> item = frames_.pop_for(QUEUE_WAIT);
+    std::optional<std::optional<Bytes>> item = run.frames.pop_for(QUEUE_WAIT);
     if (!item) continue;
-    if (!*item) break;
+    if (!*item || run.stop) break;
     try {
       decoder.decode(**item, pcm);
     } catch (const std::exception& e) {
@@ -178,20 +161,20 @@ void SpeakerPlayer::play_frames(const PlaybackRun& run, Lc3Decoder& decoder, Aud
       log_(fmt::format("SPEAKER: output write failed ({}); playback ends", e.what()));
       break;
     }
-    ++frames_played_;
+    ++run.frames_played;
     const double now = clock_.monotonic_s();
     last_play_time_ = now;
     if (now - last_log >= 1.0) {
       last_log = now;
-      log_(fmt::format("SPEAKER: played {} frames (vol={} level={:.3f} queue={})", frames_played_.load(),
-                       volume_.load(), level_.load(), frames_.size()));
+      log_(fmt::format("SPEAKER: played {} frames (vol={} level={:.3f} queue={})", run.frames_played.load(),
+                       volume_.load(), level_.load(), run.frames.size()));
     }
   }
 }
 
-void SpeakerPlayer::discard_frames(const PlaybackRun& run) {
+void SpeakerPlayer::discard_frames(PlaybackRun& run) {
   while (!run.stop) {
-    std::optional<std::optional<Bytes>> item = frames_.pop_for(QUEUE_WAIT);
+    std::optional<std::optional<Bytes>> item = run.frames.pop_for(QUEUE_WAIT);
     if (item && !*item) break;
   }
 }

@@ -4,11 +4,9 @@
 // metered for the dashboard and, while the microphone's echo canceller asks, handed to it
 // as the far-end reference. Without an output it accepts and discards frames.
 //
-// All calls come from the event loop and never wait on the device; `stop` waits at most
-// 1 s for the playback thread.
+// All calls but `join` come from the event loop and never wait for a thread: a stopped
+// run ends on its own, and the next run plays only once it has ended.
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -49,7 +47,8 @@ class SpeakerPlayer {
   bool enabled() const { return enabled_; }
   int volume() const { return volume_; }
   double level() const { return level_; }
-  int64_t frames_played() const { return frames_played_; }
+  // By the newest run.
+  int64_t frames_played() const { return run_ ? run_->frames_played.load() : 0; }
   // Enabled, and a frame went to the device less than `window_s` ago: the echo gate.
   bool is_playing(double window_s = SPEAKER_PLAYING_WINDOW_S) const;
 
@@ -62,6 +61,9 @@ class SpeakerPlayer {
   // The phone's stream reset: both queues emptied, level 0.
   void reset();
   void stop();
+  // Waits for the threads of a stopped speaker to end. Blocking: call it after `stop`,
+  // off the event loop, when nothing else calls the speaker any more.
+  void join();
 
   // While on, every played frame (after volume) is kept for the echo canceller; switching
   // off forgets the kept ones.
@@ -76,17 +78,16 @@ class SpeakerPlayer {
   void stop_all_sounds();
 
  private:
-  // One playback thread: its own stop flag, so a thread that outlives `stop` never
-  // resumes when the speaker starts again.
+  // One playback thread with its own queue and stop flag, so a run that outlives `stop`
+  // never takes the next run's frames nor resumes. A run plays only after the run before
+  // it ended, so a device or the speaker file is never written by two runs at once.
   struct PlaybackRun {
+    std::shared_ptr<PlaybackRun> previous;  // joined by this run's thread before it plays
+    BoundedQueue<std::optional<Bytes>> frames{MAX_QUEUE_FRAMES};  // none: the stop marker
     std::atomic<bool> stop{false};
     std::atomic<bool> done{false};
-    std::mutex mutex;
-    std::condition_variable ended;
+    std::atomic<int64_t> frames_played{0};
     std::thread thread;
-
-    void finish();
-    bool wait_done(std::chrono::milliseconds timeout);
   };
 
   // One feeder thread of a cached sound, bound to the playback thread it feeds.
@@ -101,10 +102,8 @@ class SpeakerPlayer {
   void playback(PlaybackRun& run);
   // The device for one run of the playback thread, or none (logged) to discard frames.
   std::shared_ptr<AudioOutput> open_output();
-  void play_frames(const PlaybackRun& run, Lc3Decoder& decoder, AudioOutput& output);
-  void discard_frames(const PlaybackRun& run);
-  // Ends this run's wait on the thread, keeping a thread that outlived it for the destructor.
-  void retire_run();
+  void play_frames(PlaybackRun& run, Lc3Decoder& decoder, AudioOutput& output);
+  void discard_frames(PlaybackRun& run);
   void feed_sound(int slot, const std::vector<Bytes>& frames, bool repeat, SoundFeed& feed);
   // Joins the feeder threads that ended; the caller holds `lock_`.
   void join_finished_feeds();
@@ -115,17 +114,14 @@ class SpeakerPlayer {
   std::atomic<bool> enabled_{false};
   std::atomic<int> volume_{80};
   std::atomic<double> level_{0.0};
-  std::atomic<int64_t> frames_played_{0};
   // Monotonic seconds; none played yet is infinitely long ago.
   std::atomic<double> last_play_time_{-std::numeric_limits<double>::infinity()};
-  BoundedQueue<std::optional<Bytes>> frames_{MAX_QUEUE_FRAMES};  // none: the stop marker
   std::atomic<bool> farend_capture_{false};
   BoundedQueue<Bytes> farend_{MAX_QUEUE_FRAMES};
 
-  std::shared_ptr<PlaybackRun> run_;                   // the current playback thread
-  std::vector<std::shared_ptr<PlaybackRun>> retired_;  // threads that outlived stop's wait
-  std::mutex file_mutex_;
-  std::shared_ptr<AudioOutput> file_output_;  // a speaker file stays open across runs
+  std::shared_ptr<PlaybackRun> run_;  // the newest run, kept after `stop` for `join`
+  // A speaker file stays open across runs; only the running run touches it.
+  std::shared_ptr<AudioOutput> file_output_;
 
   std::mutex lock_;  // guards the two below
   std::map<int, std::shared_ptr<std::atomic<bool>>> slot_stops_;

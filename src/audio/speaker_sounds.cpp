@@ -1,5 +1,5 @@
 // The speaker's cached sounds: one feeder thread per playing slot puts the sound's frames
-// into the shared play queue, after the streamed frames already queued.
+// into its run's play queue, after the streamed frames already queued.
 #include <fmt/format.h>
 
 #include "audio/sound_resource.h"
@@ -45,7 +45,7 @@ void SpeakerPlayer::feed_sound(int slot, const std::vector<Bytes>& frames, bool 
     bool feeding = true;
     while (feeding && !stopped) {
       for (const Bytes& frame : frames) {
-        feeding = enabled_ && !feed.run->done && frames_.push_waiting(frame, stopped, FEED_WAIT_STEP);
+        feeding = enabled_ && !feed.run->done && feed.run->frames.push_waiting(frame, stopped, FEED_WAIT_STEP);
         if (!feeding) break;
       }
       feeding = feeding && repeat;

@@ -29,14 +29,30 @@ void DeviceActivity::camera_frame_dropped() {
   ++state_.camera.dropped_frames;
 }
 
-void DeviceActivity::orientation_rate(double hz) {
+void DeviceActivity::orientation_started(const void* stream, double hz) {
   std::lock_guard lock(mutex_);
+  orientation_stream_ = stream;
   state_.orientation_hz = hz;
 }
 
-void DeviceActivity::gaze_rate(double hz) {
+void DeviceActivity::orientation_stopped(const void* stream) {
   std::lock_guard lock(mutex_);
+  if (stream != orientation_stream_) return;
+  orientation_stream_ = nullptr;
+  state_.orientation_hz = 0.0;
+}
+
+void DeviceActivity::gaze_started(const void* stream, double hz) {
+  std::lock_guard lock(mutex_);
+  gaze_stream_ = stream;
   state_.gaze_hz = hz;
+}
+
+void DeviceActivity::gaze_stopped(const void* stream) {
+  std::lock_guard lock(mutex_);
+  if (stream != gaze_stream_) return;
+  gaze_stream_ = nullptr;
+  state_.gaze_hz = 0.0;
 }
 
 DeviceActivityView DeviceActivity::view() const {

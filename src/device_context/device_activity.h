@@ -30,14 +30,20 @@ class DeviceActivity {
   void camera_picture(bool synthetic);
   void camera_frame_sent(int64_t bytes, int quality);
   void camera_frame_dropped();
-  void orientation_rate(double hz);
-  void gaze_rate(double hz);
+  // A stream's rate is its own: `stream` names it, so that a stream that ends late (its
+  // connection already replaced by a newer one) leaves the newer stream's rate alone.
+  void orientation_started(const void* stream, double hz);
+  void orientation_stopped(const void* stream);
+  void gaze_started(const void* stream, double hz);
+  void gaze_stopped(const void* stream);
 
   DeviceActivityView view() const;
 
  private:
   mutable std::mutex mutex_;
   DeviceActivityView state_;
+  const void* orientation_stream_ = nullptr;
+  const void* gaze_stream_ = nullptr;
 };
 
 }  // namespace ostrelws

@@ -95,4 +95,6 @@ void ConnectionDevices::stop() {
   speaker_.stop();
 }
 
+void ConnectionDevices::join() { speaker_.join(); }
+
 }  // namespace ostrelws

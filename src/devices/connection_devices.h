@@ -30,8 +30,10 @@ class ConnectionDevices {
   boost::asio::awaitable<void> handle(const EvSpeakerAudio& ev);
   boost::asio::awaitable<void> handle(const EvPlaySound& ev);
 
-  // Ends every device task of the connection; later events are ignored.
+  // Ends every device task of the connection without waiting; later events are ignored.
   void stop();
+  // Waits for the device threads that `stop` ended. Blocking: on a worker, after `stop`.
+  void join();
 
  private:
   DeviceContext context_;

@@ -105,7 +105,7 @@ void OrientationStream::start(int divider) {
   if (link_.log.switches.LOG_CMDS) {
     link_.log(fmt::format("QUAT_STREAM_START div={} freq={:.2f}Hz", divider, facts.freq_hz));
   }
-  link_.activity.orientation_rate(facts.freq_hz);
+  link_.activity.orientation_started(this, facts.freq_hz);
   stop_ = std::make_shared<StreamStop>(link_.loop);
   asio::co_spawn(link_.loop, orientation_loop(link_, stop_, link_.connection.keep_alive(), facts.sleep_s),
                  asio::detached);
@@ -114,12 +114,12 @@ void OrientationStream::start(int divider) {
 void OrientationStream::stop() {
   if (!stop_) return;
   stop_->set();
-  link_.activity.orientation_rate(0.0);
+  link_.activity.orientation_stopped(this);
 }
 
 void GazeStream::start() {
   if (stop_ && stop_->running()) return;
-  link_.activity.gaze_rate(GAZE_STREAM_HZ);
+  link_.activity.gaze_started(this, GAZE_STREAM_HZ);
   stop_ = std::make_shared<StreamStop>(link_.loop);
   asio::co_spawn(link_.loop, gaze_loop(link_, stop_, link_.connection.keep_alive(), rng_), asio::detached);
 }
@@ -127,7 +127,7 @@ void GazeStream::start() {
 void GazeStream::stop() {
   if (!stop_) return;
   stop_->set();
-  link_.activity.gaze_rate(0.0);
+  link_.activity.gaze_stopped(this);
 }
 
 }  // namespace ostrelws

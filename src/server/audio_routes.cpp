@@ -9,6 +9,7 @@
 #include "app/settings_store.h"
 #include "base/debug_log.h"
 #include "scene/scene.h"
+#include "server/settings_calls.h"
 
 namespace ostrelws {
 
@@ -54,7 +55,7 @@ void register_audio_routes(http::Router& router, ServerContext& ctx) {
           std::lock_guard lock(app.scene.lock);
           app.scene.device.mic_gain = gain;
         }
-        app.settings_store.persist_sim_settings({.mic_gain = gain});
+        co_await persisted(app.settings_store, {.mic_gain = gain});
         co_return Response::json_in_order({{"status", "ok"}, {"micGain", gain}});
       },
       json_body);

@@ -122,7 +122,7 @@ void register_control_routes(http::Router& router, ServerContext& ctx) {
         if (auto r = locked(app)) co_return *r;
         const auto lux = to_number(field(req, "ambientLux"));
         if (!lux || std::isnan(*lux)) co_return Response::status_error("Invalid ambientLux");
-        const double applied = _apply_ambient(app, *lux);
+        const double applied = co_await _apply_ambient(app, *lux);
         co_await _broadcast_ambient_and_auto_brightness(ctx, true);
         bool auto_on = false;
         int brightness = 0;

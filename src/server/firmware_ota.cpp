@@ -14,6 +14,7 @@
 #include "scene/scene.h"
 #include "scene/system_state.h"
 #include "server/phone_link.h"
+#include "server/settings_calls.h"
 
 namespace ostrelws {
 
@@ -28,7 +29,7 @@ asio::awaitable<void> _apply_ota_fw_bump(ServerContext& ctx) {
       major = app.scene.device.report_fw_version[0];
     }
     const int next = std::clamp(major + 1, FW_MAJOR_MIN, FW_MAJOR_MAX);
-    if (!set_reported_fw_version(app.settings_store, app.scene, std::to_string(next)).first) co_return;
+    if (!(co_await fw_version_set(app.settings_store, app.scene, std::to_string(next))).first) co_return;
 
     asio::co_spawn(ctx.loop, _schedule_ota_reboot(ctx, 2.0, 3.0), asio::detached);
     app.snapshot.invalidate();

@@ -13,6 +13,7 @@
 #include "scene/system_state.h"
 #include "sensors/sensor_streams.h"
 #include "server/phone_link.h"
+#include "server/settings_calls.h"
 
 namespace ostrelws {
 
@@ -59,7 +60,7 @@ asio::awaitable<BatteryState> _apply_battery(ServerContext& ctx, const nlohmann:
   SimSettings changed;
   if (new_level) changed.battery_level = state.level;
   if (has_charging) changed.battery_charging = state.charging;
-  app.settings_store.persist_sim_settings(changed);
+  co_await persisted(app.settings_store, changed);
   co_await broadcast_to_phones(ctx, std::move(status));
   co_return state;
 }
@@ -139,14 +140,14 @@ asio::awaitable<void> _broadcast_system_power(ServerContext& ctx, uint32_t syste
   co_await broadcast_to_phones(ctx, make_in_system_power(f));
 }
 
-double _apply_ambient(AppState& app, double lux) {
+asio::awaitable<double> _apply_ambient(AppState& app, double lux) {
   const double applied = std::clamp(lux, 0.0, MAX_LUX);
   {
     std::lock_guard lock(app.scene.lock);
     app.scene.device.ambient_lux = applied;
   }
-  app.settings_store.persist_sim_settings({.ambient_lux = applied});
-  return applied;
+  co_await persisted(app.settings_store, {.ambient_lux = applied});
+  co_return applied;
 }
 
 asio::awaitable<void> _broadcast_ambient_and_auto_brightness(ServerContext& ctx, bool send_ambient) {

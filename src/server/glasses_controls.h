@@ -28,7 +28,7 @@ boost::asio::awaitable<int> _apply_power_button(ServerContext& ctx, bool pressed
 boost::asio::awaitable<bool> _apply_display_state(ServerContext& ctx, bool on);
 boost::asio::awaitable<bool> _apply_display_broadcast(ServerContext& ctx);
 // Stores the clamped value (also in the settings) and returns it.
-double _apply_ambient(AppState& app, double lux);
+boost::asio::awaitable<double> _apply_ambient(AppState& app, double lux);
 boost::asio::awaitable<void> _broadcast_ambient_and_auto_brightness(ServerContext& ctx, bool send_ambient);
 boost::asio::awaitable<void> _broadcast_system_power(ServerContext& ctx, uint32_t system_on_state);
 // Stores the head orientation and tells the phones, when the phone has the sensor on.

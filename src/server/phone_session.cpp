@@ -8,6 +8,7 @@
 #include <boost/asio/detached.hpp>
 #include <fmt/format.h>
 
+#include "base/on_worker.h"
 #include "parser/factory_calib.h"
 #include "parser/system_commands.h"
 #include "base/debug_log.h"
@@ -125,6 +126,8 @@ awaitable<void> PhoneSession::run() {
     app_.log(fmt::format("Phone session {} error: {}", session_id_, e.what()));
   }
   _teardown();
+  // The speaker's threads end on a worker: the session ends after them, the loop goes on.
+  co_await on_worker(ctx_.workers, [this] { devices_.join(); });
 }
 
 awaitable<void> PhoneSession::_send_ready_sequence() {

@@ -188,37 +188,37 @@ void register_replay_routes(http::Router& router, ServerContext& ctx) {
       "POST", "/api/replay/speed",
       [&app](Request& request) -> asio::awaitable<Response> { co_return change_speed(app, request.json); }, json_body);
 
-  router.add("POST", "/api/replay/step",
-             [&app](Request& request) -> asio::awaitable<Response> { co_return step_once(app, request); });
+  // A seek or a step back rebuilds the scene's queue from the log's start: on a worker.
+  router.add_worker("POST", "/api/replay/step", [&app](Request& request) { return step_once(app, request); });
 
   router.add("POST", "/api/replay/close", [&ctx](Request&) -> asio::awaitable<Response> { return close_replay(ctx); });
 
-  router.add(
+  router.add_worker(
       "POST", "/api/replay/seek",
-      [&app](Request& request) -> asio::awaitable<Response> {
+      [&app](Request& request) {
         const auto row = whole_number_text(request.query.at("index"));
-        if (!row) co_return Response::status_error("Invalid index: " + request.query.at("index"));
-        co_return seek_to_row(app, *row);
+        if (!row) return Response::status_error("Invalid index: " + request.query.at("index"));
+        return seek_to_row(app, *row);
       },
       http::RouteOptions{.required_query = {"index"}});
 
-  router.add("POST", "/api/replay/play", [&app](Request& request) -> asio::awaitable<Response> {
+  router.add_worker("POST", "/api/replay/play", [&app](Request& request) {
     const auto body = optional_body(request);
-    if (!body) co_return Response::detail("Request body must be a JSON object", 422);
+    if (!body) return Response::detail("Request body must be a JSON object", 422);
     std::optional<int64_t> row;
     if (const auto it = body->find("index"); it != body->end() && !it->is_null()) {
       row = whole_value(*it);
-      if (!row) co_return Response::status_error("Invalid index");
+      if (!row) return Response::status_error("Invalid index");
     }
-    co_return play_from(app, row);
+    return play_from(app, row);
   });
 
   router.add("POST", "/api/replay/pause",
              [&app](Request&) -> asio::awaitable<Response> { co_return pause_replay(app); });
 
-  router.add("POST", "/api/replay/play_all", [&app](Request&) -> asio::awaitable<Response> {
-    if (!app.replay.replay_manager.has_steps()) co_return Response::status_error("No commands");
-    co_return play_from(app, -1);
+  router.add_worker("POST", "/api/replay/play_all", [&app](Request&) {
+    if (!app.replay.replay_manager.has_steps()) return Response::status_error("No commands");
+    return play_from(app, -1);
   });
 
   router.add_worker("GET", "/api/replay/commands", [&app](Request&) { return loaded_list(app); });

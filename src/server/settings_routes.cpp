@@ -5,6 +5,7 @@
 #include "scene/scene.h"
 #include "scene/system_state.h"
 #include "server/phone_link.h"
+#include "server/settings_calls.h"
 
 namespace ostrelws {
 
@@ -35,7 +36,7 @@ void register_settings_routes(http::Router& router, ServerContext& ctx) {
   AppState& app = ctx.app;
 
   router.add("GET", "/sim_settings", [&app](Request&) -> asio::awaitable<Response> {
-    const SimSettings settings = load_sim_settings();
+    const SimSettings settings = co_await stored_settings(app.settings_store);
     std::lock_guard lock(app.scene.lock);
     co_return Response::json({{"fwVersion", shown_fw_version(settings, app.scene)},
                               {"failOta", settings.fail_ota.value_or(app.scene.device.fail_ota)},
@@ -60,7 +61,7 @@ void register_settings_routes(http::Router& router, ServerContext& ctx) {
 
         json reply = {{"status", "ok"}};
         if (fw) {
-          const auto [ok, text] = set_reported_fw_version(app.settings_store, app.scene, fw->get<std::string>());
+          const auto [ok, text] = co_await fw_version_set(app.settings_store, app.scene, fw->get<std::string>());
           if (!ok) co_return Response::status_error(text);
           reply["fwVersion"] = text;
         }
@@ -69,7 +70,7 @@ void register_settings_routes(http::Router& router, ServerContext& ctx) {
           app.scene.device.fail_ota = fail->get<bool>();
         }
         const auto flag = [](const json* value) { return value ? std::optional(value->get<bool>()) : std::nullopt; };
-        app.settings_store.persist_sim_settings({.fail_ota = flag(fail), .bg_video_enabled = flag(bg)});
+        co_await persisted(app.settings_store, {.fail_ota = flag(fail), .bg_video_enabled = flag(bg)});
 
         Bytes status;
         bool fail_ota = false;
@@ -84,7 +85,7 @@ void register_settings_routes(http::Router& router, ServerContext& ctx) {
           // A phone whose link just dropped hears the new version in its next greeting.
         }
         reply["failOta"] = fail_ota;
-        reply["bgVideoEnabled"] = load_sim_settings().bg_video_enabled.value_or(false);
+        reply["bgVideoEnabled"] = (co_await stored_settings(app.settings_store)).bg_video_enabled.value_or(false);
         reply["bgVideoUrl"] = BG_VIDEO_URL;
         co_return Response::json(reply);
       },

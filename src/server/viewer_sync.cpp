@@ -45,7 +45,7 @@ asio::awaitable<void> apply_sync_message(ServerContext& ctx, const ViewerSyncMes
       co_await _apply_battery(ctx, optional_field(message, "level"), optional_field(message, "charging"));
       break;
     case ViewerSyncKind::Ambient:
-      _apply_ambient(ctx.app, real_or(message, "lux", 0.0));
+      co_await _apply_ambient(ctx.app, real_or(message, "lux", 0.0));
       co_await _broadcast_ambient_and_auto_brightness(ctx, true);
       break;
     case ViewerSyncKind::PowerButton:

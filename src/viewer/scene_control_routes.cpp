@@ -55,7 +55,9 @@ Response clipping(AppState& app, const json& body) {
     std::lock_guard lock(app.scene.lock);
     app.scene.clipping_enabled = enabled;
   }
+  // On a worker: the answer may wait until the store's thread has written the change.
   app.settings_store.persist_sim_settings({.clipping_enabled = enabled});
+  app.settings_store.flush();
   return Response::json_in_order({{"status", "ok"}, {"enabled", enabled}});
 }
 

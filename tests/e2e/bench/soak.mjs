@@ -6,7 +6,10 @@
 // (from /status), the log and cache folders, and checks at the end that every command sent
 // was logged and that both servers answer.
 //
-//   node tests/e2e/bench/soak.mjs [--minutes 30] [--warmup 60] [--reconnect 180]
+//   node tests/e2e/bench/soak.mjs [--minutes 30] [--warmup 60] [--reconnect 180] [--churn 0]
+//
+// --churn S: every S seconds the phone switches its speaker on and off and the settings
+// file is written through /battery and /mic_gain (0: never).
 //
 // SIM_BIN picks the binary (default build/bin/ostrel-sim). Prints one line per minute and
 // a JSON summary; exits 1 when a target is missed.
@@ -27,11 +30,13 @@ const { values: opt } = parseArgs({
     minutes: { type: 'string', default: '30' },
     warmup: { type: 'string', default: '60' },
     reconnect: { type: 'string', default: '180' },
+    churn: { type: 'string', default: '0' },
   },
 });
 const RUN_S = Number(opt.minutes) * 60;
 const WARMUP_S = Number(opt.warmup);
 const RECONNECT_S = Number(opt.reconnect);
+const CHURN_S = Number(opt.churn);
 const LINK_BYTES_PER_S = 100 * 1024;
 const OBJECTS = 40;
 const IMAGE_SLOTS = [4, 5, 6, 7, 8, 9];
@@ -143,6 +148,15 @@ async function uploadImage() {
   imageCount++;
 }
 
+// A device stopped and a setting written, as a user and a phone do now and then.
+let churns = 0;
+async function churnDevices() {
+  await send([P.enableDevice(P.DEV.SPEAKER, 1, 60), P.enableDevice(P.DEV.SPEAKER, 0, 0)]);
+  await sim.postJson('/battery', { level: churns % 101 });
+  await sim.postJson('/mic_gain', { micGain: (churns % 7) * 0.5 });
+  churns++;
+}
+
 // The second simulator replays the newest log the first one has finished writing.
 let replays = 0;
 async function replayNewest() {
@@ -181,6 +195,7 @@ await newPhone();
 let step = 0;
 let nextImage = 5;
 let nextReplay = 120;
+let nextChurn = CHURN_S;
 let nextSample = 0;
 let nextReport = 60;
 let statusPolls = 0;
@@ -209,6 +224,10 @@ while (elapsed() < RUN_S) {
   if (t - phoneStart >= RECONNECT_S) {
     await barrier(phone);
     await newPhone();
+  }
+  if (CHURN_S > 0 && t >= nextChurn) {
+    await churnDevices();
+    nextChurn += CHURN_S;
   }
   if (t >= nextReplay) {
     await replayNewest();
@@ -303,6 +322,7 @@ const summary = {
   status_polls: statusPolls,
   status_failures: statusFailures,
   replays_played: replays,
+  device_churns: churns,
   servers_answer: finalStatus.status === 200 && replayStatus.status === 200,
 };
 console.log(JSON.stringify(summary, null, 2));

@@ -7,6 +7,7 @@
 
 #include "app/firmware_version.h"
 #include "app/settings_store.h"
+#include "handed_back.h"
 #include "scene/scene.h"
 #include "test_env.h"
 #include "test_scene.h"
@@ -17,6 +18,11 @@ namespace {
 using nlohmann::json;
 using test::ScopedWorkDir;
 using test::write_text;
+
+FwVersionSet set_version(SimSettingsStore& settings, Scene& scene, std::string_view text) {
+  return test::handed_back<FwVersionSet>(
+      [&](auto done) { set_reported_fw_version(settings, scene, text, std::move(done)); });
+}
 
 TEST(NormalizeFwVersion, OnlyTheMajorCounts) {
   struct Case {
@@ -70,7 +76,7 @@ TEST(SetReportedFwVersion, AppliesAndPersistsTheMajor) {
   write_text(std::string(SIM_SETTINGS_PATH), R"({"failOta": true})");
   test::TestScene scene;
   SimSettingsStore settings(scene.log);
-  EXPECT_EQ(set_reported_fw_version(settings, scene, " 45.1 "), std::make_pair(true, std::string("45")));
+  EXPECT_EQ(set_version(settings, scene, " 45.1 "), std::make_pair(true, std::string("45")));
   EXPECT_EQ(scene.device.report_fw_version, (std::array<int, 4>{45, 32, 0, 0}));
   EXPECT_EQ(_load_sim_settings(), (json{{"failOta", true}, {"fwVersion", "45"}}));
 }
@@ -86,7 +92,7 @@ TEST(SetReportedFwVersion, RefusedTextChangesNothing) {
     ScopedWorkDir work_dir;
     test::TestScene scene;
     SimSettingsStore settings(scene.log);
-    EXPECT_EQ(set_reported_fw_version(settings, scene, text), std::make_pair(false, std::string(message)));
+    EXPECT_EQ(set_version(settings, scene, text), std::make_pair(false, std::string(message)));
     EXPECT_EQ(scene.device.report_fw_version, (std::array<int, 4>{47, 32, 0, 0}));
     EXPECT_FALSE(std::filesystem::exists(SIM_SETTINGS_PATH));
   }
@@ -97,7 +103,7 @@ TEST(SetReportedFwVersion, PersistFailureIsReportedButTheVersionStays) {
   write_text("cache", "a file where the folder should be");
   test::TestScene scene;
   SimSettingsStore settings(scene.log);
-  const auto [ok, message] = set_reported_fw_version(settings, scene, "50");
+  const auto [ok, message] = set_version(settings, scene, "50");
   EXPECT_FALSE(ok);
   EXPECT_TRUE(message.starts_with("Applied but failed to persist: ")) << message;
   EXPECT_EQ(scene.device.report_fw_version, (std::array<int, 4>{50, 32, 0, 0}));

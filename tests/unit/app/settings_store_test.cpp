@@ -2,6 +2,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
@@ -9,6 +10,7 @@
 
 #include "app/settings_store.h"
 #include "base/debug_log.h"
+#include "handed_back.h"
 #include "log_capture.h"
 #include "scene/scene.h"
 #include "test_env.h"
@@ -24,6 +26,12 @@ using test::ScopedWorkDir;
 using test::write_text;
 
 const fs::path SETTINGS{SIM_SETTINGS_PATH};
+
+// save_sim_settings's outcome, waited for.
+std::optional<std::string> saved(SimSettingsStore& store, const SimSettings& changed) {
+  return test::handed_back<std::optional<std::string>>(
+      [&](auto done) { store.save_sim_settings(changed, std::move(done)); });
+}
 
 TEST(LoadSimSettings, FilesThatAreNotAnObjectReadAsEmpty) {
   struct Case {
@@ -215,7 +223,7 @@ TEST(SimSettingsRecord, EachFieldIsWrittenUnderItsKeyAndReadBack) {
   ScopedWorkDir work_dir;
   DebugLog log(nullptr);
   SimSettingsStore store(log);
-  store.save_sim_settings(EVERY_FIELD);
+  ASSERT_EQ(saved(store, EVERY_FIELD), std::nullopt);
   EXPECT_EQ(read_text(SETTINGS),
             "{\n"
             "  \"ambientLux\": 150.0,\n"
@@ -239,6 +247,7 @@ TEST(SimSettingsRecord, AWriteChangesItsKeysOnlyAndKeepsUnknownOnes) {
   ASSERT_EQ(load_sim_settings(), (SimSettings{.brightness = 42, .ambient_lux = 150.0, .clipping_enabled = true}));
 
   store.persist_sim_settings({.battery_charging = false, .mic_gain = 1.5});
+  store.flush();
   EXPECT_EQ(_load_sim_settings(),
             json::parse(R"({"battery_charging": false, "brightness": "42", "micGain": 1.5, "theme": [1, 2]})"));
   EXPECT_EQ(load_sim_settings(), (SimSettings{.brightness = 42,
@@ -253,21 +262,61 @@ TEST(SimSettingsRecord, AnEmptyRecordWritesNothing) {
   DebugLog log(nullptr);
   SimSettingsStore store(log);
   store.persist_sim_settings({});
-  store.save_sim_settings({});
+  EXPECT_EQ(saved(store, {}), std::nullopt);
   EXPECT_FALSE(fs::exists(SETTINGS));
 }
 
-TEST(SimSettingsRecord, SaveThrowsWherePersistGoesOn) {
+TEST(SimSettingsRecord, SaveReportsTheFailureWherePersistLogsIt) {
   ScopedWorkDir work_dir;
   DebugLog log(nullptr);
   SimSettingsStore store(log);
   write_text("cache", "a file where the folder should be");
   const test::LogCapture lines(log);
-  EXPECT_NO_THROW(store.persist_sim_settings({.brightness = 5, .mic_gain = 1.0}));
+  store.persist_sim_settings({.brightness = 5, .mic_gain = 1.0});
+  store.flush();
   // One line for each key that could not be kept.
   ASSERT_EQ(lines.count("SETTINGS: saving cache/simulator_settings.json failed: "), 2) << lines.lines().front();
   EXPECT_TRUE(lines.lines()[0].ends_with("(the change holds until the simulator stops)")) << lines.lines()[0];
-  EXPECT_THROW(store.save_sim_settings({.fw_version = "45"}), std::runtime_error);
+  const auto failure = saved(store, {.fw_version = "45"});
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_TRUE(failure->starts_with("saving cache/simulator_settings.json failed: ")) << *failure;
+  EXPECT_EQ(lines.lines().size(), 2u) << "a failure handed back is not logged";
+}
+
+// Writes run on the store's thread in the order they were asked for, whoever asks.
+TEST(SimSettingsStoreOrder, TheLastWriteOfAKeyWinsAndEveryKeyLands) {
+  ScopedWorkDir work_dir;
+  DebugLog log(nullptr);
+  SimSettingsStore store(log);
+  constexpr int WRITES = 200;
+  // Two writers on threads of their own, each with its own key, and one here on a third.
+  std::thread battery([&] {
+    for (int i = 0; i <= WRITES; ++i) store.persist_sim_settings({.battery_level = i % 101});
+  });
+  std::thread gain([&] {
+    for (int i = 0; i <= WRITES; ++i) store.persist_sim_settings({.mic_gain = (i % 7) * 0.5});
+  });
+  for (int i = 0; i <= WRITES; ++i) store.persist_sim_settings({.brightness = i});
+  battery.join();
+  gain.join();
+  store.persist_sim_settings({.fail_ota = true});
+  store.persist_sim_settings({.fail_ota = false});
+  const SimSettings read = test::handed_back<SimSettings>([&](auto done) { store.load(std::move(done)); });
+  EXPECT_EQ(read.brightness, WRITES);
+  EXPECT_EQ(read.battery_level, WRITES % 101);
+  EXPECT_EQ(read.mic_gain, (WRITES % 7) * 0.5);
+  EXPECT_EQ(read.fail_ota, false);
+  EXPECT_EQ(load_sim_settings(), read) << "the read came after every write";
+}
+
+TEST(SimSettingsStoreOrder, WritesStillQueuedAtTheEndAreWritten) {
+  ScopedWorkDir work_dir;
+  {
+    DebugLog log(nullptr);
+    SimSettingsStore store(log);
+    for (int i = 0; i <= 100; ++i) store.persist_sim_settings({.brightness = i, .mic_gain = i / 100.0});
+  }
+  EXPECT_EQ(_load_sim_settings(), (json{{"brightness", 100}, {"micGain", 1.0}}));
 }
 
 // The settings page shows a stored version only when it is text, while the glasses also

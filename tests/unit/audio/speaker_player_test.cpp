@@ -2,6 +2,7 @@
 // when it has no output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <span>
@@ -171,6 +172,45 @@ TEST(SpeakerPlayer, SpeakerFileKeepsWhatEachRunPlayed) {
     s.wait_played(10);
     s.speaker.stop();
     EXPECT_EQ(s.written().size(), 160u * 10 * run);
+  }
+}
+
+// A speaker started again right after a stop: the new run plays only once the old one
+// ended, so the speaker file holds a prefix of the old run's sound and then all of the new
+// run's, never a frame of one taken, decoded or written among the other's.
+TEST(SpeakerPlayer, AStartRightAfterAStopPlaysTheNewRunAfterTheOldOne) {
+  struct Case {
+    const char* name;
+    int queued;              // frames of the old run
+    int played_before_stop;  // at least
+  };
+  const Case cases[] = {
+      {"old run idle", 10, 10},
+      {"old run still playing", 50, 5},
+  };
+  const auto old_frames = test::lc3_frames(test::tone(500.0, 8000.0, 160 * 50), 40);
+  const auto new_frames = test::lc3_frames(test::tone(1500.0, 8000.0, 160 * 10), 40);
+  const std::vector<int16_t> old_sound = test::lc3_decode_all(old_frames);
+  const std::vector<int16_t> new_sound = test::lc3_decode_all(new_frames);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FileSpeaker s;
+    s.speaker.start(100);
+    for (int i = 0; i < c.queued; ++i) s.speaker.play(old_frames[static_cast<std::size_t>(i)]);
+    ASSERT_TRUE(test::wait_until([&] { return s.speaker.frames_played() >= c.played_before_stop; }));
+    s.speaker.stop();
+    s.speaker.start(100);
+    for (const Bytes& f : new_frames) s.speaker.play(f);
+    s.wait_played(10);
+
+    const auto out = s.written();
+    ASSERT_GE(out.size(), new_sound.size());
+    const std::size_t old_part = out.size() - new_sound.size();
+    EXPECT_EQ(old_part % 160, 0u);
+    EXPECT_GE(old_part, 160u * c.played_before_stop);
+    EXPECT_LE(old_part, 160u * c.queued);
+    EXPECT_TRUE(std::equal(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(old_part), old_sound.begin()));
+    EXPECT_TRUE(std::equal(out.begin() + static_cast<std::ptrdiff_t>(old_part), out.end(), new_sound.begin()));
   }
 }
 
