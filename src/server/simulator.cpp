@@ -50,6 +50,7 @@
 #include "server/viewer_sync.h"
 #include "viewer/cache_routes.h"
 #include "viewer/dashboard_routes.h"
+#include "viewer/hud_routes.h"
 #include "viewer/render_pump.h"
 #include "viewer/scene_clock.h"
 #include "viewer/scene_control_routes.h"
@@ -207,7 +208,9 @@ int run_simulator(int argc, const char* const* argv) {
   register_view_channel(router, app, workers);
   register_snapshot_routes(router, app);
   register_scene_control_routes(router, app);
-  register_texture_routes(router, app);
+  TexturePictures texture_pictures;
+  register_texture_routes(router, app, texture_pictures);
+  register_hud_routes(router, app, texture_pictures);
   register_video_routes(router, app);
   register_text_routes(router, app, text_rendering);
   register_cache_routes(router, app.log, workers);
