@@ -8,6 +8,8 @@ namespace ostrelws::render {
 namespace {
 
 constexpr double TURN = 2 * std::numbers::pi;
+// Far below any texel, far above Cairo's rounding of pattern coordinates (1/65536).
+constexpr double NEAREST_TIE_NUDGE = -1.0 / 512;
 // Below this the transform squeezes everything to nothing; Cairo would refuse to invert it.
 constexpr double MIN_DETERMINANT = 1e-12;
 
@@ -82,6 +84,13 @@ void set_argb(cairo_t* cr, uint32_t argb) {
                         (argb >> 24) / 255.0);
 }
 
+void use_nearest(cairo_pattern_t* pattern, cairo_matrix_t to_pattern) {
+  to_pattern.x0 += NEAREST_TIE_NUDGE;
+  to_pattern.y0 += NEAREST_TIE_NUDGE;
+  cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
+  cairo_pattern_set_matrix(pattern, &to_pattern);
+}
+
 bool canvas_transform(cairo_t* cr, double a, double b, double c, double d, double e, double f) {
   for (const double v : {a, b, c, d, e, f}) {
     if (!std::isfinite(v)) return true;
@@ -122,8 +131,9 @@ void canvas_round_rect(cairo_t* cr, double x, double y, double w, double h, doub
     cairo_rectangle(cr, x, y, w, h);
     return;
   }
+  // From the top edge's left end, clockwise, as the canvas goes: dashes start there.
   constexpr double Q = std::numbers::pi / 2;
-  cairo_new_sub_path(cr);
+  cairo_move_to(cr, x + r, y);
   cairo_arc(cr, x + w - r, y + r, r, -Q, 0);
   cairo_arc(cr, x + w - r, y + h - r, r, 0, Q);
   cairo_arc(cr, x + r, y + h - r, r, Q, 2 * Q);
@@ -150,10 +160,9 @@ void canvas_draw_image(cairo_t* cr, cairo_surface_t* image, double sx, double sy
   const double height = (y1 - y0) * ky;
 
   Pattern pattern(cairo_pattern_create_for_surface(image));
-  cairo_pattern_set_filter(pattern.get(), CAIRO_FILTER_NEAREST);
   cairo_matrix_t to_image;
   cairo_matrix_init(&to_image, 1 / kx, 0, 0, 1 / ky, x0 - left / kx, y0 - top / ky);
-  cairo_pattern_set_matrix(pattern.get(), &to_image);
+  use_nearest(pattern.get(), to_image);
 
   cairo_save(cr);
   cairo_set_antialias(cr, antialiased_picture(cr, width, height) ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);

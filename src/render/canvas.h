@@ -33,6 +33,12 @@ RgbaImage over_black(cairo_surface_t* surface);
 
 void set_argb(cairo_t* cr, uint32_t argb);
 
+// A pattern sampled by the nearest pixel, placed by `to_pattern` (user space to pattern
+// space). A pixel centre exactly on an edge between two texels takes the earlier texel,
+// as the browser does (its fixed-point step falls just short of the edge); Cairo alone
+// takes the later one.
+void use_nearest(cairo_pattern_t* pattern, cairo_matrix_t to_pattern);
+
 // ctx.transform(a, b, c, d, e, f): non-finite arguments are ignored, as the canvas does.
 // False when the result cannot be inverted: the canvas then draws nothing until the next
 // restore, so the caller must not draw either (Cairo would fail for good instead).

@@ -60,8 +60,7 @@ Pattern texture_pattern(cairo_surface_t* texture, double a, double b, double c, 
   if (!std::isfinite(det) || det == 0 || !std::isfinite(e) || !std::isfinite(f)) return nullptr;
   cairo_matrix_invert(&m);
   Pattern p(cairo_pattern_create_for_surface(texture));
-  cairo_pattern_set_filter(p.get(), CAIRO_FILTER_NEAREST);
-  cairo_pattern_set_matrix(p.get(), &m);
+  use_nearest(p.get(), m);
   return p;
 }
 
