@@ -201,6 +201,16 @@ describe('scenes a phone draws', () => {
     }
     const notJson = await sim.post('/api/hud.png', 'not json');
     assert.equal(notJson.status, 422, 'a body that is not a JSON document');
+
+    // The dashboard's button saves the same picture, at the HUD's size on screen.
+    const [download] = await Promise.all([
+      page.waitForEvent('download'), page.getByRole('button', { name: 'Save picture' }).click(),
+    ]);
+    assert.match(download.suggestedFilename(), /^hud-\d{8}-\d{6}\.png$/);
+    const saved = decodePng(fs.readFileSync(await download.path()));
+    const k = saved.width / W;
+    assert.ok(Number.isInteger(k) && k >= 1 && k <= 4 && saved.height === k * H, `${saved.width} x ${saved.height}`);
+    assert.deepEqual(pixelAt(saved, k * 360, k * 340).slice(0, 3), [255, 0, 0], 'the moved rectangle');
   });
 });
 
