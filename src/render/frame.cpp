@@ -53,6 +53,8 @@ RgbaImage covered(const RgbaImage& camera, int w, int h) {
     cairo_scale(cr.get(), k, k);
     cairo_set_source_surface(cr.get(), picture.get(), 0, 0);
     cairo_pattern_set_filter(cairo_get_source(cr.get()), CAIRO_FILTER_GOOD);
+    // The edges stay as sharp as the rest rather than fading into the black around.
+    cairo_pattern_set_extend(cairo_get_source(cr.get()), CAIRO_EXTEND_PAD);
     cairo_paint(cr.get());
   }
   cr.reset();

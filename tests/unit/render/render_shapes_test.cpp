@@ -9,14 +9,6 @@
 namespace ostrelws::render {
 namespace {
 
-void expect_pixels(const RgbaImage& image, const std::vector<Expect>& table) {
-  for (const Expect& e : table) {
-    const Rgb got = pixel(image, e.x, e.y);
-    EXPECT_TRUE(near(got, e.rgb, e.tolerance))
-        << e.what << " at (" << e.x << ", " << e.y << "): want " << rgb_text(e.rgb) << ", got " << rgb_text(got);
-  }
-}
-
 const json SCALE_2 = {2, 0, 0, 0, 2, 0, 0, 0, 1};
 
 TEST(RenderShapes, Rectangles) {

@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "codecs/rgba_image.h"
@@ -71,5 +73,13 @@ struct Expect {
   Rgb rgb;
   int tolerance = 2;
 };
+
+inline void expect_pixels(const RgbaImage& image, const std::vector<Expect>& table) {
+  for (const Expect& e : table) {
+    const Rgb got = pixel(image, e.x, e.y);
+    EXPECT_TRUE(near(got, e.rgb, e.tolerance))
+        << e.what << " at (" << e.x << ", " << e.y << "): want " << rgb_text(e.rgb) << ", got " << rgb_text(got);
+  }
+}
 
 }  // namespace ostrelws::render
