@@ -71,38 +71,34 @@ std::optional<Point> point(const json& value) {
   return Point{(*xy)[0], (*xy)[1]};
 }
 
-// Numbers of a list; an element that is not a number reads as NaN, as the page's
-// arithmetic would see it.
+// Each element converted; none when the value is not a list or an element is refused.
+template <class T, class Convert>
+std::optional<std::vector<T>> list_of(const json* value, Convert convert) {
+  if (value == nullptr || !value->is_array()) return std::nullopt;
+  std::vector<T> out;
+  out.reserve(value->size());
+  for (const json& element : *value) {
+    const std::optional<T> v = convert(element);
+    if (!v) return std::nullopt;
+    out.push_back(*v);
+  }
+  return out;
+}
+
+// An element that is not a number reads as NaN, as the page's arithmetic would see it.
 std::optional<std::vector<double>> reals(const json* value) {
-  if (value == nullptr || !value->is_array()) return std::nullopt;
-  std::vector<double> out;
-  out.reserve(value->size());
-  for (const json& element : *value) out.push_back(number(&element).value_or(std::nan("")));
-  return out;
+  return list_of<double>(value, [](const json& e) { return std::optional(number(&e).value_or(std::nan(""))); });
 }
 
+// An element that is not a number reads as an index that is never valid.
 std::optional<std::vector<int64_t>> indices(const json* value) {
-  if (value == nullptr || !value->is_array()) return std::nullopt;
-  std::vector<int64_t> out;
-  out.reserve(value->size());
-  for (const json& element : *value) {
-    const auto v = number(&element);
-    out.push_back(v ? whole(*v) : -1);
-  }
-  return out;
+  return list_of<int64_t>(value, [](const json& e) {
+    const auto v = number(&e);
+    return std::optional<int64_t>(v ? whole(*v) : -1);
+  });
 }
 
-std::optional<std::vector<Point>> points(const json* value) {
-  if (value == nullptr || !value->is_array()) return std::nullopt;
-  std::vector<Point> out;
-  out.reserve(value->size());
-  for (const json& element : *value) {
-    const auto p = point(element);
-    if (!p) return std::nullopt;
-    out.push_back(*p);
-  }
-  return out;
-}
+std::optional<std::vector<Point>> points(const json* value) { return list_of<Point>(value, point); }
 
 std::optional<std::array<Point, 4>> billboard(const json* value) {
   if (value == nullptr || !value->is_array() || value->size() != 4) return std::nullopt;

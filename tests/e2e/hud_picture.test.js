@@ -8,12 +8,11 @@ import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { startSim, makeWorkDir, REPO_ROOT } from './lib/sim.js';
 import { connectPhone, waitGreeting } from './lib/phone.js';
 import * as P from './lib/protocol.js';
 import { encodePng, decodePng, pixelAt } from './lib/png.js';
 import { waitUntil } from './lib/util.js';
-import { launchBrowser, openDashboard } from './lib/browser.js';
+import { openDemoDashboard } from './lib/browser.js';
 import { BASIC_SCENE, PAINT_SCENE, draw, texturePng, uploadImage, worldScene } from './lib/scenes.js';
 
 const W = 640;
@@ -24,25 +23,17 @@ const DEMO_POINTS = 6;
 const MIN_SHARE_WITHIN_8 = 0.99;
 const MIN_PSNR_DB = 35;
 
-let dir;
 let sim;
-let browser;
 let page;
 let errors;
+let close;
 
 before(async () => {
-  dir = makeWorkDir();
-  fs.mkdirSync(path.join(dir, 'logs'));
-  fs.copyFileSync(path.join(REPO_ROOT, 'examples', 'demo_session.txt'), path.join(dir, 'logs', DEMO));
-  sim = await startSim({ cwd: dir });
-  browser = await launchBrowser();
-  ({ page, errors } = await openDashboard(browser, sim));
+  ({ sim, page, errors, close } = await openDemoDashboard(DEMO));
 });
 
 after(async () => {
-  await browser?.close();
-  await sim?.stop();
-  if (dir) fs.rmSync(dir, { recursive: true, force: true });
+  await close?.();
 });
 
 /**
