@@ -43,9 +43,9 @@ DrawObject& box(Scene& scene, uint16_t id, double x, int slot, uint16_t after = 
 }
 
 RgbaImage hud_of(AppState& app) {
-  TextureMemo memo;
+  TexturePictures pictures;
   const auto text = _snapshot_to_json_text(*_scene_snapshot(app, "127.0.0.1", 8765));
-  return render::render_scene(render::parse_scene_document(text), hud_sources(app, memo));
+  return render::render_scene(render::parse_scene_document(text), hud_sources(app.scene, app.video_decoders, pictures));
 }
 
 TEST(HudSources, TexturesOfEverySourceAndText) {
@@ -68,7 +68,7 @@ TEST(HudSources, TexturesOfEverySourceAndText) {
   label.y = 0;
   label.text = "HHHH";
   label.color = 0xFFFF0000u;
-  ASSERT_TRUE(scene.fonts_active.contains(0)) << "the stock fonts are found beside the program";
+  ASSERT_TRUE(scene.fonts.bound(0) != nullptr) << "the stock fonts are found beside the program";
 
   const RgbaImage hud = hud_of(app);
   EXPECT_EQ(at(hud, 20, 20), (Rgb{255, 0, 0})) << "a cached image, its upload trailer dropped";
@@ -96,7 +96,7 @@ TEST(HudSources, AVideoSlotShowsItsNewestDecodedFrame) {
   const int slot = 22;
   app.scene.textures.set_video(slot, true);
   app.scene.textures.bind(slot, clip.nal_units.back());
-  app.scene.video_slots[slot].seq = static_cast<int64_t>(clip.nal_units.size());
+  app.scene.videos.slot(slot).seq = static_cast<int64_t>(clip.nal_units.size());
   for (const Bytes& nal : clip.nal_units) app.video_decoders.feed(slot, nal);
   app.video_decoders.wait_idle();
   DrawObject& screen = box(app.scene, 1, 0, slot);
@@ -104,8 +104,8 @@ TEST(HudSources, AVideoSlotShowsItsNewestDecodedFrame) {
   screen.h = 192;
 
   const RgbaImage hud = hud_of(app);
-  ASSERT_TRUE(app.scene.video_slots[slot].decoded_png.has_value());
-  const Bytes& png = *app.scene.video_slots[slot].decoded_png;
+  ASSERT_TRUE(app.scene.videos.slot(slot).decoded_png.has_value());
+  const Bytes& png = *app.scene.videos.slot(slot).decoded_png;
   const RgbaImage frame = decode_rgba(std::string(png.begin(), png.end()));
   ASSERT_EQ(frame.w, 320);
   for (const auto& [x, y] : {std::pair{10, 10}, {160, 96}, {300, 180}}) {
