@@ -123,7 +123,7 @@ const status = new StatusPanel();
 function replayPanels() {
   const replay = new ReplayPanel({
     play: byId('replay-play'), stepBack: byId('replay-step-back'), stepForward: byId('replay-step-forward'),
-    close: byId('replay-close'), speed: byId('replay-speed'), seek: byId('replay-seek'), position: byId('replay-position'),
+    close: byId('replay-close'), exportVideo: byId('replay-export'), speed: byId('replay-speed'), seek: byId('replay-seek'), position: byId('replay-position'),
     name: byId('replay-name'), commands: byId('replay-commands'), follow: byId('replay-follow'), filter: byId('replay-filter'),
   });
   const recording = new RecordingPanel(
