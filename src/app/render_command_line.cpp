@@ -30,7 +30,7 @@ std::variant<RenderCommandLine, int> parse_render_command_line(int argc, const c
       app.add_option("--from", out.from, "The video's start, in seconds of the log (default 0)")->check(CLI::NonNegativeNumber);
   double to = 0.0;
   CLI::Option* to_option = app.add_option(
-      "--to", to, "The video's end, in seconds of the log (default: its last command; later, animations go on)");
+      "--to", to, "The video's end, in seconds of the log (default: a second past its last command; later, animations go on)");
   still_option->excludes(video_option);
   at_option->excludes(time_option)->excludes(video_option);
   time_option->excludes(video_option);

@@ -17,7 +17,7 @@ struct RenderCommandLine {
   int scale = 1;
   int fps = 30;
   double from = 0.0;
-  std::optional<double> to;  // none: the log's last packet
+  std::optional<double> to;  // none: a second past the log's last command
 };
 
 // argv[0] is the subcommand's own name ("render"). Exactly one of --out (with exactly one

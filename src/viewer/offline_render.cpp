@@ -14,7 +14,7 @@ std::variant<render::VideoSpan, std::string> video_span(double duration, const V
     return fmt::format("the frame rate must be 1..{}", render::MP4_MAX_FPS);
   }
   if (request.scale < 1 || request.scale > render::MAX_SCALE) return fmt::format("the scale must be 1..{}", render::MAX_SCALE);
-  const double to = request.to.value_or(duration);
+  const double to = request.to.value_or(duration + VIDEO_END_HOLD_S);
   if (!std::isfinite(request.from) || request.from < 0) return std::string("the start must be 0 s or later");
   if (!std::isfinite(to) || to < request.from) return std::string("the end must not be before the start");
   if (to - request.from > MAX_VIDEO_SECONDS) return fmt::format("a video lasts at most {:g} s", MAX_VIDEO_SECONDS);

@@ -12,10 +12,13 @@
 namespace ostrelws {
 
 inline constexpr double MAX_VIDEO_SECONDS = 24 * 3600.0;
+// A video that runs to the end of its log holds the last picture this long, so that what
+// the last commands drew is in it.
+inline constexpr double VIDEO_END_HOLD_S = 1.0;
 
 struct VideoRequest {
   double from = 0.0;          // seconds of the log
-  std::optional<double> to;   // none: the log's last packet
+  std::optional<double> to;   // none: VIDEO_END_HOLD_S past the log's last packet
   int fps = 30;
   int scale = 1;
 };

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -14,7 +15,6 @@
 
 #include <fmt/format.h>
 
-#include "app/json_values.h"
 #include "viewer/offline_render.h"
 
 namespace ostrelws {
@@ -30,9 +30,10 @@ std::optional<VideoRequest> read_request(const json& body) {
   const auto whole = [&body](const char* key, int& out) {
     const auto it = body.find(key);
     if (it == body.end()) return true;
-    const auto value = it->is_boolean() ? std::nullopt : json_whole(*it);
-    if (!value || *value < -1e6 || *value > 1e6) return false;
-    out = static_cast<int>(*value);
+    if (!it->is_number_integer()) return false;
+    const int64_t value = it->get<int64_t>();
+    // Far outside every range, so that the span's checks refuse it.
+    out = static_cast<int>(std::clamp<int64_t>(value, -1, 1'000'000));
     return true;
   };
   const auto real = [&body](const char* key, std::optional<double>& out) {

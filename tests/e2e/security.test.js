@@ -98,6 +98,7 @@ describe('pages of other sites in this computer\'s browser', () => {
         ['/power_off', {}],
         ['/clear', {}],
         ['/api/replay/load', { path: `logs/${PLANTED_LOG}` }],
+        ['/api/replay/export_video', {}],
       ];
       for (const [p, body] of posts) {
         const reply = await sim.request('POST', p, { body: JSON.stringify(body), headers: crossSite });

@@ -150,7 +150,7 @@ TEST(VideoSpan, WhatARequestAsksOfALog) {
     double from, to;
     int64_t frames;  // 0: refused
   } cases[] = {
-      {{}, 0.0, 5.0, 150},  // the whole log at 30 fps
+      {{}, 0.0, 6.0, 180},  // the whole log at 30 fps, its last picture held for a second
       {{.from = 1.0, .to = 2.5, .fps = 24}, 1.0, 2.5, 36},
       {{.from = 4.0, .to = 64.0}, 4.0, 64.0, 1800},  // past the log's end
       {{.from = 2.0, .to = 2.0}, 2.0, 2.0, 1},  // one still
