@@ -1,11 +1,15 @@
 #include "render/canvas.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace ostrelws::render {
 namespace {
+
+static_assert(std::endian::native == std::endian::little, "over_black writes R G B A as one little-endian word");
 
 constexpr double TURN = 2 * std::numbers::pi;
 // Far below any texel, far above Cairo's rounding of pattern coordinates (1/65536).
@@ -51,31 +55,49 @@ Surface surface_from_rgba(const RgbaImage& image) {
     const uint8_t* in = &image.pixels[static_cast<std::size_t>(y) * image.w * 4];
     for (int x = 0; x < image.w; ++x, in += 4) {
       const uint8_t a = in[3];
-      row[x] = (uint32_t{a} << 24) | (uint32_t{premultiplied(in[0], a)} << 16) |
-               (uint32_t{premultiplied(in[1], a)} << 8) | premultiplied(in[2], a);
+      // Most pixels of a picture are either clear or opaque: no arithmetic for those.
+      if (a == 0) {
+        row[x] = 0;
+      } else if (a == 255) {
+        row[x] = 0xFF000000u | (uint32_t{in[0]} << 16) | (uint32_t{in[1]} << 8) | in[2];
+      } else {
+        row[x] = (uint32_t{a} << 24) | (uint32_t{premultiplied(in[0], a)} << 16) |
+                 (uint32_t{premultiplied(in[1], a)} << 8) | premultiplied(in[2], a);
+      }
     }
   }
   cairo_surface_mark_dirty(surface.get());
   return surface;
 }
 
-RgbaImage over_black(cairo_surface_t* surface) {
+void over_black(cairo_surface_t* surface, RgbaImage& out) {
   cairo_surface_flush(surface);
   const int w = cairo_image_surface_get_width(surface);
   const int h = cairo_image_surface_get_height(surface);
   const int stride = cairo_image_surface_get_stride(surface);
   const unsigned char* data = cairo_image_surface_get_data(surface);
-  RgbaImage out{w, h, std::vector<uint8_t>(static_cast<std::size_t>(w) * h * 4, 255)};
-  if (data == nullptr) return out;
+  out.w = w;
+  out.h = h;
+  out.pixels.resize(static_cast<std::size_t>(w) * h * 4);
+  if (data == nullptr) {
+    std::fill(out.pixels.begin(), out.pixels.end(), 255);
+    return;
+  }
   for (int y = 0; y < h; ++y) {
     const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<std::size_t>(stride) * y);
     uint8_t* px = &out.pixels[static_cast<std::size_t>(y) * w * 4];
-    for (int x = 0; x < w; ++x, px += 4) {
-      px[0] = static_cast<uint8_t>(row[x] >> 16);
-      px[1] = static_cast<uint8_t>(row[x] >> 8);
-      px[2] = static_cast<uint8_t>(row[x]);
+    for (int x = 0; x < w; ++x) {
+      // 0xAARRGGBB in, R G B 255 out (little-endian): whole words, which the compiler vectorises.
+      const uint32_t v = row[x];
+      const uint32_t rgba = 0xFF000000u | ((v >> 16) & 0xFFu) | (v & 0xFF00u) | ((v & 0xFFu) << 16);
+      std::memcpy(px + 4 * static_cast<std::size_t>(x), &rgba, 4);
     }
   }
+}
+
+RgbaImage over_black(cairo_surface_t* surface) {
+  RgbaImage out;
+  over_black(surface, out);
   return out;
 }
 

@@ -28,7 +28,9 @@ using Pattern = std::unique_ptr<cairo_pattern_t, PatternFree>;
 Surface new_surface(int w, int h);
 // Straight RGBA pixels as a premultiplied surface.
 Surface surface_from_rgba(const RgbaImage& image);
-// The surface seen over black: the premultiplied colour, opaque.
+// The surface seen over black: the premultiplied colour, opaque, into `out` (its memory
+// reused when it has the size already).
+void over_black(cairo_surface_t* surface, RgbaImage& out);
 RgbaImage over_black(cairo_surface_t* surface);
 
 void set_argb(cairo_t* cr, uint32_t argb);

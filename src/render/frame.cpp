@@ -13,15 +13,15 @@ constexpr uint8_t GRID_LINE[3] = {120, 140, 170};
 constexpr double GRID_LINE_ALPHA = 0.18;
 constexpr int GRID_STEP = 40;
 
-RgbaImage enlarged(const RgbaImage& hud, int k) {
-  if (k == 1) return hud;
-  RgbaImage out{hud.w * k, hud.h * k, std::vector<uint8_t>(static_cast<std::size_t>(hud.w) * k * hud.h * k * 4)};
+void enlarge(const RgbaImage& hud, int k, RgbaImage& out) {
+  out.w = hud.w * k;
+  out.h = hud.h * k;
+  out.pixels.resize(static_cast<std::size_t>(out.w) * out.h * 4);
   for (int y = 0; y < out.h; ++y) {
     const uint8_t* row = &hud.pixels[static_cast<std::size_t>(y / k) * hud.w * 4];
     uint8_t* px = &out.pixels[static_cast<std::size_t>(y) * out.w * 4];
     for (int x = 0; x < out.w; ++x, px += 4) std::copy_n(row + (x / k) * 4, 4, px);
   }
-  return out;
 }
 
 // One-pixel lines whatever the scale, as the page draws them at any size.
@@ -74,15 +74,15 @@ void screen_onto(RgbaImage& background, const RgbaImage& hud) {
 
 }  // namespace
 
-RgbaImage frame_picture(const RgbaImage& hud, const RenderOptions& options) {
+void frame_picture(const RgbaImage& hud, const RenderOptions& options, RgbaImage& out) {
   const int k = std::clamp(options.scale, 1, MAX_SCALE);
-  RgbaImage big = enlarged(hud, k);
-  if (options.background == Background::black) return big;
-  RgbaImage behind = options.background == Background::grid ? grid(big.w, big.h, GRID_STEP * k)
-                     : options.camera                         ? covered(*options.camera, big.w, big.h)
-                                                              : make_rgba_image(big.w, big.h, {0, 0, 0, 255});
-  screen_onto(behind, big);
-  return behind;
+  enlarge(hud, k, out);
+  if (options.background == Background::black) return;
+  RgbaImage behind = options.background == Background::grid ? grid(out.w, out.h, GRID_STEP * k)
+                     : options.camera                         ? covered(*options.camera, out.w, out.h)
+                                                              : make_rgba_image(out.w, out.h, {0, 0, 0, 255});
+  screen_onto(behind, out);
+  out = std::move(behind);
 }
 
 }  // namespace ostrelws::render

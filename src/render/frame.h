@@ -5,7 +5,8 @@
 
 namespace ostrelws::render {
 
-// `hud`: the HUD over black at 640 x 400. The scale is clamped to 1..MAX_SCALE.
-RgbaImage frame_picture(const RgbaImage& hud, const RenderOptions& options);
+// `hud`: the HUD over black at 640 x 400, made into the frame in `out` (its memory reused
+// when it has the size already). The scale is clamped to 1..MAX_SCALE.
+void frame_picture(const RgbaImage& hud, const RenderOptions& options, RgbaImage& out);
 
 }  // namespace ostrelws::render

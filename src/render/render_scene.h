@@ -1,9 +1,13 @@
 #pragma once
 // The HUD of one scene document as a picture, drawn as the dashboard's canvas draws it:
 // black is see-through, and a display that is off or powered off is all black.
+#include <memory>
+
 #include "codecs/rgba_image.h"
 #include "render/render_sources.h"
 #include "render/scene_document.h"
+
+struct _cairo_surface;  // Cairo's own, so that users of the renderer need not see Cairo
 
 namespace ostrelws::render {
 
@@ -23,7 +27,21 @@ struct RenderOptions {
   const RgbaImage* camera = nullptr;
 };
 
+// Memory a caller drawing one frame after another keeps between frames: the HUD's surface
+// and the picture, reused, so that no frame allocates (and faults in) a megabyte afresh.
+struct HudSurfaceFree {
+  void operator()(_cairo_surface* surface) const;
+};
+struct FrameMemory {
+  std::unique_ptr<_cairo_surface, HudSurfaceFree> hud;
+  RgbaImage hud_picture;  // the HUD over black, when the frame is made of more than it
+  RgbaImage picture;
+};
+
 // An opaque picture of 640 x 400 times the scale.
 RgbaImage render_scene(const SceneDocument& doc, const RenderSources& sources, const RenderOptions& options = {});
+// The same, drawn in `memory`; the picture stays there until the next frame drawn in it.
+const RgbaImage& render_scene(const SceneDocument& doc, const RenderSources& sources, const RenderOptions& options,
+                              FrameMemory& memory);
 
 }  // namespace ostrelws::render

@@ -17,7 +17,7 @@ bool write_video(const std::filesystem::path& path, const VideoSpan& span, const
   const int64_t total = span.frame_count();
   std::optional<Mp4Writer> writer;
   for (int64_t k = 0; k < total; ++k) {
-    const RgbaImage frame = frame_at(span.frame_time(k));
+    const RgbaImage& frame = frame_at(span.frame_time(k));
     if (!writer) writer.emplace(path, frame.w, frame.h, span.fps);
     writer->add(frame);
     if (!progress(k + 1, total)) return false;

@@ -19,8 +19,9 @@ struct VideoSpan {
   double frame_time(int64_t frame) const { return from + static_cast<double>(frame) / fps; }
 };
 
-// The picture of the moment `t`; every picture of one video has the same even size.
-using FrameAt = std::function<RgbaImage(double t)>;
+// The picture of the moment `t`, kept by the caller until the next call; every picture of
+// one video has the same even size.
+using FrameAt = std::function<const RgbaImage&(double t)>;
 // Told after each frame; false stops the export.
 using FrameProgress = std::function<bool(int64_t done, int64_t total)>;
 

@@ -212,7 +212,8 @@ int run_simulator(int argc, const char* const* argv) {
   register_scene_control_routes(router, app);
   TexturePictures texture_pictures;
   register_texture_routes(router, app, texture_pictures);
-  register_hud_routes(router, app, texture_pictures);
+  HudMemo hud_memo;
+  register_hud_routes(router, app, texture_pictures, hud_memo);
   register_video_routes(router, app);
   register_text_routes(router, app, text_rendering);
   register_cache_routes(router, app.log, workers);

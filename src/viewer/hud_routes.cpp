@@ -44,11 +44,12 @@ std::optional<HudQuery> read_query(const Request& request) {
   return q;
 }
 
-Response hud_png(AppState& app, TexturePictures& pictures, const render::SceneDocument& doc, const HudQuery& q) {
+Response hud_png(AppState& app, TexturePictures& pictures, HudMemo& memo, const render::SceneDocument& doc,
+                 const HudQuery& q) {
   std::optional<RgbaImage> camera;
   if (q.background == render::Background::camera) camera = camera_background(app);
   const render::RenderOptions options{q.scale, q.background, camera ? &*camera : nullptr};
-  const RgbaImage picture = render::render_scene(doc, hud_sources(app.scene, app.video_decoders, pictures), options);
+  const RgbaImage picture = render::render_scene(doc, hud_sources(app.scene, app.video_decoders, pictures, memo), options);
   Response response = Response::bytes(encode_png_rgba(picture.pixels.data(), picture.w, picture.h), "image/png");
   response.headers.emplace_back("Cache-Control", "no-store");
   return response;
@@ -58,22 +59,22 @@ const char* const BAD_QUERY = "scale must be 1..4 and background black, grid or 
 
 }  // namespace
 
-void register_hud_routes(http::Router& router, AppState& app, TexturePictures& pictures) {
-  router.add_worker("GET", "/api/hud.png", [&app, &pictures](Request& request) {
+void register_hud_routes(http::Router& router, AppState& app, TexturePictures& pictures, HudMemo& memo) {
+  router.add_worker("GET", "/api/hud.png", [&app, &pictures, &memo](Request& request) {
     const auto query = read_query(request);
     if (!query) return Response::detail(BAD_QUERY, 422);
     // The document exactly as a page receives it: what the page draws is what is drawn here.
     const auto header = request.headers.find("host");
     const HostPort origin = _host_port_from_request(header != request.headers.end() ? header->second : "");
     const std::string text = _snapshot_to_json_text(*_scene_snapshot(app, origin.host, origin.port));
-    return hud_png(app, pictures, render::parse_scene_document(text), *query);
+    return hud_png(app, pictures, memo, render::parse_scene_document(text), *query);
   });
   router.add_worker(
       "POST", "/api/hud.png",
-      [&app, &pictures](Request& request) {
+      [&app, &pictures, &memo](Request& request) {
         const auto query = read_query(request);
         if (!query) return Response::detail(BAD_QUERY, 422);
-        return hud_png(app, pictures, render::read_scene_document(request.json), *query);
+        return hud_png(app, pictures, memo, render::read_scene_document(request.json), *query);
       },
       http::RouteOptions{.json_object_body = true});
 }

@@ -4,10 +4,11 @@
 // with this server's text and texture pictures.
 #include "app/app_state.h"
 #include "http/router.h"
+#include "viewer/hud_memo.h"
 #include "viewer/texture_lookup.h"
 
 namespace ostrelws {
 
-void register_hud_routes(http::Router& router, AppState& app, TexturePictures& pictures);
+void register_hud_routes(http::Router& router, AppState& app, TexturePictures& pictures, HudMemo& memo);
 
 }  // namespace ostrelws

@@ -6,7 +6,6 @@
 
 #include "app/app_state.h"
 #include "codecs/png_codec.h"
-#include "viewer/text_pictures.h"
 #include "viewer/texture_bytes.h"
 #include "viewer/texture_lookup.h"
 
@@ -22,35 +21,26 @@ std::optional<RgbaImage> decoded(const std::string& bytes) {
   }
 }
 
-std::optional<render::TextPicture> text_for(Scene& scene, const render::TextRequest& request) {
-  if (request.text.empty()) return std::nullopt;
-  const TextQuery query{request.font_slot, request.text, scale_milli_of(request.scale), request.alignment,
-                        request.colour};
-  const FontCopy font = copy_font(scene, query.font_slot);
-  if (font.bytes.empty()) return std::nullopt;
-  RasterText picture = text_picture(font, query);
-  if (picture.image.w == 0) return std::nullopt;
-  return render::TextPicture{std::move(picture.image), picture.dx, picture.dy};
-}
-
 // What the page would be served at the URL: a dynamic slot without a picture yet shows
 // the transparent placeholder, which still counts as the object's picture.
-std::optional<RgbaImage> texture_for(Scene& scene, VideoDecoders& decoders, TexturePictures& pictures,
+std::optional<RgbaImage> texture_for(Scene& scene, VideoDecoders& decoders, TexturePictures& pictures, HudMemo& memo,
                                      const render::TextureRequest& request) {
   const auto picture = slot_picture(scene, decoders, pictures, request.slot, request.key);
   if (!picture) return std::nullopt;
   if (picture->found.body.empty()) {
     return picture->dynamic ? decoded(dynamic_placeholder_png()) : std::nullopt;
   }
-  return decoded(picture->found.body);
+  if (picture->dynamic) return decoded(picture->found.body);
+  // A static slot's URL names its content: decoded once.
+  return memo.texture(request.slot, request.key, [&picture] { return decoded(picture->found.body); });
 }
 
 }  // namespace
 
-render::RenderSources hud_sources(Scene& scene, VideoDecoders& decoders, TexturePictures& pictures) {
-  return {[&scene](const render::TextRequest& request) { return text_for(scene, request); },
-          [&scene, &decoders, &pictures](const render::TextureRequest& request) {
-            return texture_for(scene, decoders, pictures, request);
+render::RenderSources hud_sources(Scene& scene, VideoDecoders& decoders, TexturePictures& pictures, HudMemo& memo) {
+  return {[&scene, &memo](const render::TextRequest& request) { return memo.text(scene, request); },
+          [&scene, &decoders, &pictures, &memo](const render::TextureRequest& request) {
+            return texture_for(scene, decoders, pictures, memo, request);
           }};
 }
 

@@ -23,7 +23,7 @@ std::variant<render::VideoSpan, std::string> video_span(double duration, const V
 
 bool export_video(OfflineReplay& replay, const render::VideoSpan& span, int scale, const std::filesystem::path& path,
                   const render::FrameProgress& progress) {
-  const auto frame_at = [&replay, scale](double t) {
+  const auto frame_at = [&replay, scale](double t) -> const RgbaImage& {
     replay.play_to(t);
     return replay.picture(scale);
   };

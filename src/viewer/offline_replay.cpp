@@ -116,7 +116,7 @@ void OfflineReplay::play_to(double t) { run_to(t, step_count() - 1); }
 
 void OfflineReplay::play_to_step(int64_t step) { run_to(step_time(step), step); }
 
-RgbaImage OfflineReplay::picture(int scale) {
+render::SceneDocument OfflineReplay::document() {
   // Every video payload applied so far is decoded before the picture is taken.
   app_.video_decoders.wait_idle();
   std::optional<SceneCopy> copy;
@@ -127,10 +127,13 @@ RgbaImage OfflineReplay::picture(int scale) {
   DocumentInputs inputs;
   inputs.now = clock_.wall_s();
   // The document as a page would receive it, so that the picture is the page's.
-  const std::string text = _snapshot_to_json_text(build_document(app_, std::move(*copy), inputs));
-  const render::RenderOptions options{.scale = scale};
-  return render::render_scene(render::parse_scene_document(text),
-                              hud_sources(app_.scene, app_.video_decoders, pictures_), options);
+  return render::parse_scene_document(_snapshot_to_json_text(build_document(app_, std::move(*copy), inputs)));
+}
+
+render::RenderSources OfflineReplay::sources() { return hud_sources(app_.scene, app_.video_decoders, pictures_, memo_); }
+
+const RgbaImage& OfflineReplay::picture(int scale) {
+  return render::render_scene(document(), sources(), render::RenderOptions{.scale = scale}, frame_);
 }
 
 }  // namespace ostrelws

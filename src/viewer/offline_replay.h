@@ -14,6 +14,10 @@
 #include "base/clock.h"
 #include "codecs/rgba_image.h"
 #include "recording/replay_log.h"
+#include "render/render_scene.h"
+#include "render/render_sources.h"
+#include "render/scene_document.h"
+#include "viewer/hud_memo.h"
 #include "viewer/texture_lookup.h"
 
 namespace ostrelws {
@@ -40,8 +44,13 @@ class OfflineReplay {
   // and runs the clock to its packet's moment. Forward only, like play_to.
   void play_to_step(int64_t step);
 
-  // The HUD as it stands now, 640 x 400 times `scale`, over black.
-  RgbaImage picture(int scale);
+  // The HUD as it stands now, 640 x 400 times `scale`, over black; it stays until the
+  // next picture.
+  const RgbaImage& picture(int scale);
+  // What the picture is drawn from: the document as a page would receive it now, and
+  // this scene's text and texture pictures.
+  render::SceneDocument document();
+  render::RenderSources sources();
 
  private:
   // Packets due by `t`, none past step `last_step`, between the clock's frames up to `t`.
@@ -57,6 +66,8 @@ class OfflineReplay {
   SetClock clock_;               // the log's time, for the interpreter and the animation clock
   AppState app_;
   TexturePictures pictures_;
+  HudMemo memo_;
+  render::FrameMemory frame_;
   int64_t next_step_ = 0;   // the first step not applied yet
   int64_t next_frame_ = 1;  // the animation clock's next frame, frame k at moment k / 60
   bool clock_asleep_ = true;  // no frames until the next packet changes the scene

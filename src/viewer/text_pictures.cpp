@@ -14,15 +14,17 @@ int64_t scale_milli_of(double scale) {
   return std::isfinite(milli) && milli > 0 && milli < 1e12 ? static_cast<int64_t>(milli) : 1000;
 }
 
+const Bytes* slot_font(const Scene& scene, int slot) {
+  if (const Bytes* font = scene.fonts.bound(slot)) return font;
+  const TexturePicture* picture = scene.textures.picture(slot);
+  return picture != nullptr ? &picture->bytes : nullptr;
+}
+
 FontCopy copy_font(Scene& scene, int slot) {
   FontCopy copy;
   {
     std::lock_guard lock(scene.lock.for_reading);
-    const Bytes* found = scene.fonts.bound(slot);
-    if (found == nullptr) {
-      if (const TexturePicture* picture = scene.textures.picture(slot)) found = &picture->bytes;
-    }
-    if (found != nullptr) copy.bytes.assign(found->begin(), found->end());
+    if (const Bytes* found = slot_font(scene, slot)) copy.bytes.assign(found->begin(), found->end());
   }
   if (!copy.bytes.empty()) {
     copy.digest = _short_digest(ByteView(reinterpret_cast<const uint8_t*>(copy.bytes.data()), copy.bytes.size()));

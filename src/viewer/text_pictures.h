@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/bytes.h"
 #include "codecs/text_rasteriser.h"
 
 namespace ostrelws {
@@ -26,7 +27,11 @@ struct FontCopy {
   std::string digest = "none";
 };
 
-// The font bound to the slot, else the texture of the same slot number; takes the scene lock.
+// The font bound to the slot, else the texture of the same slot number; null when there
+// is neither. The caller holds the scene lock.
+const Bytes* slot_font(const Scene& scene, int slot);
+
+// slot_font's bytes and their digest; takes the scene lock.
 FontCopy copy_font(Scene& scene, int slot);
 
 // The alignment and scale as the rasteriser is handed them.

@@ -35,6 +35,30 @@ TEST(RenderFrame, ScaleAndBackgrounds) {
   EXPECT_EQ(pixel(no_camera, 300, 300), BLACK) << "no camera picture: black";
 }
 
+// Frame after frame in one memory, as a video is drawn: each frame is what it would be alone.
+TEST(RenderFrame, FramesDrawnInOneMemoryLeaveNothingBehind) {
+  const json moved = object(1, OBJ_RECT_FILLED, {{"x", 300}, {"y", 200}, {"w", 30}, {"h", 30}, {"color", 0xFF00FF00u}});
+  const struct {
+    json doc;
+    RenderOptions options;
+  } frames[] = {
+      {document({RED_BOX}), {}},
+      {document({moved}), {}},
+      {document({RED_BOX}), {.scale = 2, .background = Background::grid}},
+      {document({moved}), {.scale = 2}},
+      {document({}), {}},
+  };
+  FrameMemory memory;
+  for (const auto& f : frames) {
+    SCOPED_TRACE(f.doc.dump());
+    const SceneDocument doc = read_scene_document(f.doc);
+    const RgbaImage& again = render_scene(doc, {}, f.options, memory);
+    const RgbaImage alone = render_scene(doc, {}, f.options);
+    EXPECT_EQ(again.w, alone.w);
+    EXPECT_TRUE(again.pixels == alone.pixels);
+  }
+}
+
 TEST(RenderFrame, DocumentsThatAreNotWhatThePageExpects) {
   json wrong_kinds = document({RED_BOX});
   wrong_kinds["objects"]["1"]["w"] = "thirty";

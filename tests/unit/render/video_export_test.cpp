@@ -31,11 +31,12 @@ TEST(VideoExport, FramesAtTheirMomentsIntoAWholeMp4) {
   const VideoSpan span{.from = 1.5, .to = 2.0, .fps = 10};
   std::vector<double> asked;
   std::vector<int64_t> told;
+  RgbaImage frame;
   const bool done = write_video(
       "out.mp4", span,
-      [&asked](double t) {
+      [&asked, &frame](double t) -> const RgbaImage& {
         asked.push_back(t);
-        return grey(64, 48, static_cast<uint8_t>(asked.size() * 40));
+        return frame = grey(64, 48, static_cast<uint8_t>(asked.size() * 40));
       },
       [&told](int64_t k, int64_t total) {
         told.push_back(k);
@@ -60,12 +61,14 @@ TEST(VideoExport, FramesAtTheirMomentsIntoAWholeMp4) {
 
 TEST(VideoExport, AVideoCutShortLeavesNoFile) {
   test::TempCwd cwd;
-  const auto frame = [](double) { return grey(64, 48, 128); };
+  const RgbaImage still = grey(64, 48, 128);
+  const auto frame = [&still](double) -> const RgbaImage& { return still; };
   EXPECT_FALSE(write_video("stopped.mp4", {.from = 0, .to = 1, .fps = 30}, frame,
                            [](int64_t k, int64_t) { return k < 3; }));
   EXPECT_FALSE(std::filesystem::exists("stopped.mp4"));
   int calls = 0;
-  const auto changing = [&calls](double) { return grey(++calls < 3 ? 64 : 32, 48, 128); };
+  RgbaImage shown;
+  const auto changing = [&calls, &shown](double) -> const RgbaImage& { return shown = grey(++calls < 3 ? 64 : 32, 48, 128); };
   EXPECT_THROW(write_video("failed.mp4", {.from = 0, .to = 1, .fps = 30}, changing, [](int64_t, int64_t) { return true; }),
                std::runtime_error);
   EXPECT_FALSE(std::filesystem::exists("failed.mp4"));

@@ -44,8 +44,9 @@ DrawObject& box(Scene& scene, uint16_t id, double x, int slot, uint16_t after = 
 
 RgbaImage hud_of(AppState& app) {
   TexturePictures pictures;
+  HudMemo memo;
   const auto text = _snapshot_to_json_text(*_scene_snapshot(app, "127.0.0.1", 8765));
-  return render::render_scene(render::parse_scene_document(text), hud_sources(app.scene, app.video_decoders, pictures));
+  return render::render_scene(render::parse_scene_document(text), hud_sources(app.scene, app.video_decoders, pictures, memo));
 }
 
 TEST(HudSources, TexturesOfEverySourceAndText) {
