@@ -48,11 +48,23 @@ const TextSurface* Pictures::text_for(const DocObject& o) {
   auto [it, fresh] = texts_.try_emplace(TextKey{o.font_slot, o.text, o.text_scale, o.text_align, colour});
   if (fresh && sources_.text) {
     const auto picture = sources_.text(TextRequest{o.font_slot, o.text, o.text_scale, o.text_align, colour});
-    if (picture && picture->image.w > 0 && picture->image.h > 0) {
-      it->second = TextSurface{surface_from_rgba(picture->image), picture->dx, picture->dy};
+    if (picture && picture->image && picture->image->w > 0 && picture->image->h > 0) {
+      it->second = TextSurface{text_surface(picture->image), picture->dx, picture->dy};
     }
   }
   return it->second ? &*it->second : nullptr;
+}
+
+Surface Pictures::text_surface(const std::shared_ptr<const RgbaImage>& picture) {
+  if (kept_ == nullptr) return surface_from_rgba(*picture);
+  FrameMemory::TextSurface& kept = kept_->texts[picture.get()];
+  // The same address may be a new picture once the old one is gone.
+  if (!kept.surface || kept.picture.lock() != picture) {
+    kept.picture = picture;
+    kept.surface.reset(surface_from_rgba(*picture).release());
+  }
+  kept.frame = kept_->frame;
+  return Surface(cairo_surface_reference(kept.surface.get()));
 }
 
 void Pictures::add_buffer(int slot, Surface buffer) { buffers_[slot] = std::move(buffer); }

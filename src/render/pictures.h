@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "render/canvas.h"
+#include "render/render_scene.h"
 #include "render/render_sources.h"
 #include "render/scene_document.h"
 
@@ -21,7 +22,8 @@ struct TextSurface {
 
 class Pictures {
  public:
-  explicit Pictures(const RenderSources& sources) : sources_(sources) {}
+  // `kept`: the text surfaces of earlier frames, to reuse and add to; null: none.
+  Pictures(const RenderSources& sources, FrameMemory* kept) : sources_(sources), kept_(kept) {}
 
   // The picture a textured object shows: the offscreen buffer bound to its slot in this
   // frame, else the picture at its "textureUrl"; null when it has none.
@@ -33,7 +35,10 @@ class Pictures {
 
  private:
   using TextKey = std::tuple<int, std::string, double, int64_t, uint32_t>;
+  Surface text_surface(const std::shared_ptr<const RgbaImage>& picture);
+
   const RenderSources& sources_;
+  FrameMemory* kept_;
   std::map<int, Surface> buffers_;
   std::map<std::string, Surface> textures_;  // null: no picture
   std::map<TextKey, std::optional<TextSurface>> texts_;

@@ -39,9 +39,9 @@ cairo_surface_t* clear_hud(FrameMemory& memory) {
   return memory.hud.get();
 }
 
-void draw_hud(const SceneDocument& doc, const RenderSources& sources, cairo_surface_t* hud) {
+void draw_hud(const SceneDocument& doc, const RenderSources& sources, cairo_surface_t* hud, FrameMemory* kept) {
   if (doc.lit && doc.has_content) {
-    Pictures pictures(sources);
+    Pictures pictures(sources, kept);
     DrawEnv env{doc, pictures, {}};
     draw_buffers(doc, env);
     Context cr(cairo_create(hud));
@@ -69,7 +69,10 @@ void HudSurfaceFree::operator()(_cairo_surface* surface) const { cairo_surface_d
 const RgbaImage& render_scene(const SceneDocument& doc, const RenderSources& sources, const RenderOptions& options,
                               FrameMemory& memory) {
   cairo_surface_t* hud = clear_hud(memory);
-  draw_hud(doc, sources, hud);
+  ++memory.frame;
+  draw_hud(doc, sources, hud, &memory);
+  // Texts that this frame did not draw are let go.
+  std::erase_if(memory.texts, [&memory](const auto& entry) { return entry.second.frame != memory.frame; });
   if (options.scale <= 1 && options.background == Background::black) {
     over_black(hud, memory.picture);
   } else {

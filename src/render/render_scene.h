@@ -1,6 +1,8 @@
 #pragma once
 // The HUD of one scene document as a picture, drawn as the dashboard's canvas draws it:
 // black is see-through, and a display that is off or powered off is all black.
+#include <cstdint>
+#include <map>
 #include <memory>
 
 #include "codecs/rgba_image.h"
@@ -33,9 +35,19 @@ struct HudSurfaceFree {
   void operator()(_cairo_surface* surface) const;
 };
 struct FrameMemory {
-  std::unique_ptr<_cairo_surface, HudSurfaceFree> hud;
+  using Surface = std::unique_ptr<_cairo_surface, HudSurfaceFree>;
+  // A text picture made ready for Cairo, for as long as its source keeps the picture.
+  struct TextSurface {
+    std::weak_ptr<const RgbaImage> picture;
+    Surface surface;
+    uint64_t frame = 0;  // the last frame that drew it
+  };
+
+  Surface hud;
   RgbaImage hud_picture;  // the HUD over black, when the frame is made of more than it
   RgbaImage picture;
+  std::map<const RgbaImage*, TextSurface> texts;
+  uint64_t frame = 0;
 };
 
 // An opaque picture of 640 x 400 times the scale.

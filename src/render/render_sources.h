@@ -4,6 +4,7 @@
 // functions behind /text and /texture; an offline renderer with its own scene's.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -21,8 +22,10 @@ struct TextRequest {
 };
 
 // Straight RGBA pixels; (dx, dy) is the picture's top-left relative to the text's anchor.
+// Shared, so that a source keeping its pictures between frames hands out the same one, which
+// a renderer drawing frame after frame then prepares once.
 struct TextPicture {
-  RgbaImage image;
+  std::shared_ptr<const RgbaImage> image;
   double dx = 0.0;
   double dy = 0.0;
 };

@@ -40,7 +40,9 @@ std::optional<render::TextPicture> HudMemo::text(Scene& scene, const render::Tex
   }
   RasterText drawn = text_picture(FontCopy{.bytes = font->bytes}, query);
   std::optional<render::TextPicture> picture;
-  if (drawn.image.w > 0) picture = render::TextPicture{std::move(drawn.image), drawn.dx, drawn.dy};
+  if (drawn.image.w > 0) {
+    picture = render::TextPicture{std::make_shared<const RgbaImage>(std::move(drawn.image)), drawn.dx, drawn.dy};
+  }
   std::lock_guard lock(mutex_);
   // A text that changes every frame (a clock, a counter) must not grow the memo without end.
   if (text_count_ >= HUD_MEMO_MAX_TEXTS) {

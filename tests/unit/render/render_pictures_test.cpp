@@ -33,7 +33,7 @@ struct Sources {
       [this](const TextRequest& r) -> std::optional<TextPicture> {
         const RasterText t = render_text_rgba(font, r.text, r.scale, static_cast<int>(r.alignment), r.colour);
         if (t.image.w == 0) return std::nullopt;
-        return TextPicture{t.image, t.dx, t.dy};
+        return TextPicture{std::make_shared<const RgbaImage>(t.image), t.dx, t.dy};
       },
       [this](const TextureRequest& r) -> std::optional<RgbaImage> {
         ++texture_asks;

@@ -19,7 +19,7 @@ TEST(HudMemo, ATextIsDrawnAgainWithTheNewFontOfItsSlot) {
   ASSERT_TRUE(small);
   const auto again = memo.text(scene, request);
   ASSERT_TRUE(again);
-  EXPECT_EQ(again->image.pixels, small->image.pixels);
+  EXPECT_EQ(again->image, small->image) << "the same picture, not drawn again";
 
   // Slot 1's stock font (43 px) bound to slot 0: the same request draws twice as tall.
   {
@@ -28,7 +28,7 @@ TEST(HudMemo, ATextIsDrawnAgainWithTheNewFontOfItsSlot) {
   }
   const auto large = memo.text(scene, request);
   ASSERT_TRUE(large);
-  EXPECT_GT(large->image.h, small->image.h * 3 / 2);
+  EXPECT_GT(large->image->h, small->image->h * 3 / 2);
 
   {
     std::lock_guard lock(scene.lock);
