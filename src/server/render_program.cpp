@@ -22,6 +22,7 @@ namespace ostrelws {
 namespace {
 
 constexpr int PROGRESS_BAR_WIDTH = 30;
+constexpr double PROGRESS_REDRAW_S = 0.1;
 
 using Seconds = std::chrono::duration<double>;
 
@@ -74,8 +75,13 @@ int write_video(OfflineReplay& replay, const RenderCommandLine& cl) {
   const bool terminal = isatty(STDERR_FILENO) == 1;
   const auto started = std::chrono::steady_clock::now();
   const auto elapsed = [&started] { return Seconds(std::chrono::steady_clock::now() - started).count(); };
+  double drawn_at = -PROGRESS_REDRAW_S;
   export_video(replay, frames, cl.scale, cl.video, [&](int64_t done, int64_t total) {
-    if (terminal) draw_progress(done, total, elapsed());
+    const double now = elapsed();
+    if (terminal && (now - drawn_at >= PROGRESS_REDRAW_S || done == total)) {
+      draw_progress(done, total, now);
+      drawn_at = now;
+    }
     return true;
   });
   const double took = elapsed();

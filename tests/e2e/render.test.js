@@ -128,6 +128,15 @@ describe('a video of the demo session', () => {
   });
 });
 
+test('on a terminal a progress bar runs, then the summary line', async (t) => {
+  // `script` gives the program a terminal of its own.
+  const script = await run('script', ['--version']).then(() => true, () => false);
+  if (!script) return t.skip('the script command (util-linux) is not installed');
+  const { stdout } = await run('script', ['-qec', `${simBinary()} render ${DEMO} --video tty.mp4 --to 2`, '/dev/null'], { cwd: dir });
+  assert.match(stdout, /\r\[[#.]{30}\] \d+\/60 frames/, 'the bar, redrawn in place');
+  assert.match(stdout, /Wrote tty\.mp4: 60 frames at 30 fps/);
+});
+
 describe('the replay panel\'s video export', () => {
   let sim;
   before(async () => {
