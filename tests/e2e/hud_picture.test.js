@@ -76,12 +76,46 @@ async function serverPicture(doc, query = '') {
   return decodePng(Buffer.from(await res.arrayBuffer()));
 }
 
+const TYPE_NAMES = Object.fromEntries(Object.entries(P.OBJ_TYPE).map(([name, value]) => [value, name]));
+
+/** An object's box on the display, roughly: where its differing pixels would lie. */
+function boxOf(doc, o) {
+  const vx = doc.viewport?.x ?? 0;
+  const vy = doc.viewport?.y ?? 0;
+  if (Array.isArray(o.points) && o.points.length > 0) {
+    const xs = o.points.map((p) => p[0] ?? p.x);
+    const ys = o.points.map((p) => p[1] ?? p.y);
+    return [vx + o.x + Math.min(...xs), vy + o.y + Math.min(...ys), vx + o.x + Math.max(...xs), vy + o.y + Math.max(...ys)];
+  }
+  if (o.rx > 0) return [vx + o.x - o.rx, vy + o.y - (o.ry || o.rx), vx + o.x + o.rx, vy + o.y + (o.ry || o.rx)];
+  const w = o.w > 0 ? o.w : 200;  // a text's size is the picture's: take a generous one
+  const h = o.h > 0 ? o.h : 60;
+  return [vx + o.x, vy + o.y, vx + o.x + w, vy + o.y + h];
+}
+
+/** The document's objects under the differing pixels, most first: "id TYPE: n px". */
+function differingObjects(doc, differs) {
+  const counts = [];
+  for (const id of doc.order ?? []) {
+    const o = doc.objects?.[String(id)];
+    if (!o) continue;
+    const [x0, y0, x1, y1] = boxOf(doc, o).map(Math.round);
+    let n = 0;
+    for (let y = Math.max(0, y0 - 2); y < Math.min(H, y1 + 2); y++) {
+      for (let x = Math.max(0, x0 - 2); x < Math.min(W, x1 + 2); x++) n += differs[y * W + x];
+    }
+    if (n > 0) counts.push([n, `${id} ${TYPE_NAMES[o.type] ?? o.type}: ${n} px`]);
+  }
+  return counts.sort((p, q) => q[0] - p[0]).slice(0, 8).map(([, text]) => text);
+}
+
 /** Share of pixels whose channels all differ by 8 levels or less, PSNR over RGB, and the difference picture. */
 function agreement(a, b) {
   assert.deepEqual([a.width, a.height, b.width, b.height], [W, H, W, H]);
   let within = 0;
   let squares = 0;
   const diff = [];
+  const differs = new Uint8Array(W * H);
   for (let y = 0; y < H; y++) {
     for (let x = 0; x < W; x++) {
       const p = pixelAt(a, x, y);
@@ -93,12 +127,13 @@ function agreement(a, b) {
         squares += d * d;
       }
       if (worst <= 8) within++;
+      else differs[y * W + x] = 1;
       const shown = Math.min(255, worst * 4);
       diff.push(shown, worst > 8 ? 0 : shown, worst > 8 ? 0 : shown);
     }
   }
   const mse = squares / (W * H * 3);
-  return { share: within / (W * H), psnr: mse === 0 ? Infinity : 10 * Math.log10((255 * 255) / mse), diff };
+  return { share: within / (W * H), psnr: mse === 0 ? Infinity : 10 * Math.log10((255 * 255) / mse), diff, differs };
 }
 
 const toPng = (image) => encodePng({ width: image.width, height: image.height, colorType: image.channels === 4 ? 6 : 2, samples: [...image.pixels] });
@@ -106,7 +141,7 @@ const toPng = (image) => encodePng({ width: image.width, height: image.height, c
 /** Both renderers on the document; the figures go to the test's diagnostics. */
 async function compare(t, name, doc) {
   const [ours, theirs] = [await serverPicture(doc), await pagePicture(doc)];
-  const { share, psnr, diff } = agreement(ours, theirs);
+  const { share, psnr, diff, differs } = agreement(ours, theirs);
   const figures = `${name}: ${(100 * share).toFixed(3)} % of pixels within 8 levels, PSNR ${psnr.toFixed(2)} dB`;
   t.diagnostic(figures);
   console.log(`# agreement ${figures}`);
@@ -117,8 +152,9 @@ async function compare(t, name, doc) {
     fs.writeFileSync(`${base}_page.png`, toPng(theirs));
     fs.writeFileSync(`${base}_diff.png`, encodePng({ width: W, height: H, colorType: 2, samples: diff }));
   }
-  assert.ok(share >= MIN_SHARE_WITHIN_8, figures);
-  assert.ok(psnr >= MIN_PSNR_DB, figures);
+  const named = () => `${figures}; differing objects: ${differingObjects(doc, differs).join(', ') || 'none found'}`;
+  assert.ok(share >= MIN_SHARE_WITHIN_8, named());
+  assert.ok(psnr >= MIN_PSNR_DB, named());
   return ours;
 }
 
