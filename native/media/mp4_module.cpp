@@ -7,6 +7,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <unistd.h>
+
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -101,14 +103,6 @@ Mp4File* create(const char* path, int w, int h, int fps) {
   check(avcodec_parameters_from_context(f->stream->codecpar, f->codec), "cannot describe the video stream");
   f->stream->time_base = f->codec->time_base;
   f->stream->avg_frame_rate = {fps, 1};
-  check(avio_open(&f->format->pb, path, AVIO_FLAG_WRITE), "cannot create the MP4 file");
-  AVDictionary* muxing = nullptr;
-  // The index at the front, so that a browser plays the file while it downloads.
-  av_dict_set(&muxing, "movflags", "+faststart", 0);
-  const int header = avformat_write_header(f->format, &muxing);
-  av_dict_free(&muxing);
-  check(header, "cannot write the MP4 header");
-
   f->frame = av_frame_alloc();
   f->packet = av_packet_alloc();
   if (f->frame == nullptr || f->packet == nullptr) throw std::runtime_error("libavcodec allocation failed");
@@ -119,6 +113,21 @@ Mp4File* create(const char* path, int w, int h, int fps) {
   f->sws = sws_getContext(w, h, AV_PIX_FMT_RGBA, w, h, AV_PIX_FMT_YUV420P, SWS_BICUBIC | SWS_ACCURATE_RND,
                           nullptr, nullptr, nullptr);
   if (f->sws == nullptr) throw std::runtime_error("no RGBA to yuv420p conversion in libswscale");
+
+  // Everything that can fail without the file is done: only now is it opened (emptied).
+  check(avio_open(&f->format->pb, path, AVIO_FLAG_WRITE), "cannot create the MP4 file");
+  AVDictionary* muxing = nullptr;
+  // The index at the front, so that a browser plays the file while it downloads.
+  av_dict_set(&muxing, "movflags", "+faststart", 0);
+  const int header = avformat_write_header(f->format, &muxing);
+  av_dict_free(&muxing);
+  if (header < 0) {
+    // Emptied by the open: what is left is no video.
+    avio_closep(&f->format->pb);
+    ::unlink(path);
+  }
+  check(header, "cannot write the MP4 header");
+
   return f.release();
 }
 

@@ -10,7 +10,8 @@ struct Mp4File;
 
 struct Mp4Module {
   // Creates the file for RGBA pictures of w x h (both even) at `fps`. Throws
-  // std::runtime_error saying why when the file, the encoder or the muxer fails.
+  // std::runtime_error saying why when the file, the encoder or the muxer fails; a file
+  // it had begun is removed then, one it had not reached is left alone.
   Mp4File* (*create)(const char* path, int w, int h, int fps);
   // One picture, w x h x 4 bytes, R G B A order; throws std::runtime_error.
   void (*add)(Mp4File& file, const uint8_t* rgba);

@@ -25,12 +25,14 @@ std::variant<RenderCommandLine, int> parse_render_command_line(int argc, const c
       app.add_option("--time", time, "The picture at this moment, in seconds from the log's first command")
           ->check(CLI::NonNegativeNumber);
   app.add_option("--scale", out.scale, "Each HUD pixel as N x N pixels (1..4)")->check(CLI::Range(1, 4));
-  CLI::Option* fps_option = app.add_option("--fps", out.fps, "Frames per second of the video (1..120)")->check(CLI::Range(1, 120));
-  CLI::Option* from_option =
-      app.add_option("--from", out.from, "The video's start, in seconds of the log (default 0)")->check(CLI::NonNegativeNumber);
+  CLI::Option* fps_option =
+      app.add_option("--fps", out.fps, "Frames per second of the video (1..120)")->check(CLI::Range(1, 120));
+  CLI::Option* from_option = app.add_option("--from", out.from, "The video's start, in seconds of the log (default 0)")
+                                 ->check(CLI::NonNegativeNumber);
   double to = 0.0;
-  CLI::Option* to_option = app.add_option(
-      "--to", to, "The video's end, in seconds of the log (default: a second past its last command; later, animations go on)");
+  CLI::Option* to_option = app.add_option("--to", to,
+                                          "The video's end, in seconds of the log (default: a second past its last "
+                                          "command; later, animations go on)");
   still_option->excludes(video_option);
   at_option->excludes(time_option)->excludes(video_option);
   time_option->excludes(video_option);

@@ -20,14 +20,7 @@ const Mp4Module& mp4_module() {
 Mp4Writer::Mp4Writer(const std::filesystem::path& path, int w, int h, int fps) : path_(path), w_(w), h_(h) {
   if (w <= 0 || h <= 0 || w % 2 != 0 || h % 2 != 0) throw std::runtime_error("an MP4 frame's sides must be even");
   if (fps < 1 || fps > MP4_MAX_FPS) throw std::runtime_error("the frame rate must be 1.." + std::to_string(MP4_MAX_FPS));
-  const Mp4Module& module = mp4_module();
-  try {
-    file_ = module.create(path.c_str(), w, h, fps);
-  } catch (...) {
-    std::error_code ignored;  // what was begun is no video; the error says why
-    std::filesystem::remove(path, ignored);
-    throw;
-  }
+  file_ = mp4_module().create(path.c_str(), w, h, fps);
 }
 
 Mp4Writer::~Mp4Writer() {

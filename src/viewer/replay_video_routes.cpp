@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -32,7 +32,7 @@ std::optional<VideoRequest> read_request(const json& body) {
     if (it == body.end()) return true;
     if (!it->is_number_integer()) return false;
     const int64_t value = it->get<int64_t>();
-    // Far outside every range, so that the span's checks refuse it.
+    // Clamped so that the conversion cannot overflow; the span's checks refuse what is out of range.
     out = static_cast<int>(std::clamp<int64_t>(value, -1, 1'000'000));
     return true;
   };
@@ -51,14 +51,25 @@ std::optional<VideoRequest> read_request(const json& body) {
   return request;
 }
 
-// A fresh empty file in the temporary folder for the muxer, which needs a file to seek in.
-std::filesystem::path temporary_mp4() {
-  std::string name = (std::filesystem::temp_directory_path() / "ostrel-video-XXXXXX.mp4").string();
-  const int fd = mkstemps(name.data(), 4);
-  if (fd < 0) throw std::system_error(errno, std::generic_category(), "cannot make a temporary file");
-  ::close(fd);
-  return name;
-}
+// A fresh empty file in the temporary folder for the muxer, which needs a file to seek in;
+// removed with the object.
+struct TemporaryFile {
+  std::filesystem::path path;
+
+  TemporaryFile() {
+    std::string name = (std::filesystem::temp_directory_path() / "ostrel-video-XXXXXX.mp4").string();
+    const int fd = mkstemps(name.data(), 4);
+    if (fd < 0) throw std::system_error(errno, std::generic_category(), "cannot make a temporary file");
+    ::close(fd);
+    path = name;
+  }
+  ~TemporaryFile() {
+    std::error_code ignored;  // a file left behind is only litter in the temporary folder
+    std::filesystem::remove(path, ignored);
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+};
 
 std::string read_whole(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -69,7 +80,8 @@ std::string read_whole(const std::filesystem::path& path) {
 std::string video_name(const std::string& log_name) {
   std::string stem = std::filesystem::path(log_name).stem().string();
   for (char& c : stem) {
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                       c == '_' || c == '.';
     if (!plain) c = '_';
   }
   return (stem.empty() ? std::string("session") : stem) + ".mp4";
@@ -88,19 +100,16 @@ Response export_loaded(AppState& app, const VideoRequest& request) {
   OfflineReplay replay(std::move(log), nullptr);
   const auto span = video_span(replay.duration(), request);
   if (const auto* error = std::get_if<std::string>(&span)) return Response::detail(*error, 422);
-  const std::filesystem::path path = temporary_mp4();
+  const TemporaryFile file;
   std::string mp4;
   try {
-    export_video(replay, std::get<render::VideoSpan>(span), request.scale, path, [](int64_t, int64_t) { return true; });
-    mp4 = read_whole(path);
+    export_video(replay, std::get<render::VideoSpan>(span), request.scale, file.path,
+                 [](int64_t, int64_t) { return true; });
+    mp4 = read_whole(file.path);
   } catch (const std::exception& e) {
-    std::error_code ignored;  // the export failed already; the temporary file is only litter
-    std::filesystem::remove(path, ignored);
     app.log(fmt::format("VIDEO_EXPORT: {}", e.what()));
     return Response::detail(fmt::format("The video could not be made: {}", e.what()), 500);
   }
-  std::error_code ignored;  // read already; a file left behind is only litter
-  std::filesystem::remove(path, ignored);
   Response response = Response::bytes(std::move(mp4), "video/mp4");
   response.headers.emplace_back("Content-Disposition", fmt::format("attachment; filename=\"{}\"", name));
   response.headers.emplace_back("Cache-Control", "no-store");

@@ -68,9 +68,11 @@ TEST(VideoExport, AVideoCutShortLeavesNoFile) {
   EXPECT_FALSE(std::filesystem::exists("stopped.mp4"));
   int calls = 0;
   RgbaImage shown;
-  const auto changing = [&calls, &shown](double) -> const RgbaImage& { return shown = grey(++calls < 3 ? 64 : 32, 48, 128); };
-  EXPECT_THROW(write_video("failed.mp4", {.from = 0, .to = 1, .fps = 30}, changing, [](int64_t, int64_t) { return true; }),
-               std::runtime_error);
+  const auto changing = [&calls, &shown](double) -> const RgbaImage& {
+    return shown = grey(++calls < 3 ? 64 : 32, 48, 128);  // the third frame is smaller
+  };
+  const auto go_on = [](int64_t, int64_t) { return true; };
+  EXPECT_THROW(write_video("failed.mp4", {.from = 0, .to = 1, .fps = 30}, changing, go_on), std::runtime_error);
   EXPECT_FALSE(std::filesystem::exists("failed.mp4"));
 }
 
