@@ -11,9 +11,10 @@ PACKAGES=(
   clang libclang-rt-14-dev
   libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev libopencv-videoio-dev
   libfreetype-dev fonts-dejavu-core
+  libcairo2-dev
   liblc3-dev liblc3-tools portaudio19-dev libasound2-dev libspeexdsp-dev libfftw3-dev libsndfile1-dev libsamplerate0-dev
   libwebrtc-audio-processing-dev espeak-ng
-  libavcodec-dev libavutil-dev libswscale-dev ffmpeg
+  libavcodec-dev libavformat-dev libavutil-dev libswscale-dev ffmpeg
   chromium
 )
 

@@ -57,6 +57,7 @@ std::variant<CommandLine, int> parse_command_line(int argc, const char* const* a
   CommandLine out;
   CLI::App app{PROGRAM_DESCRIPTION};
   app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  app.footer("ostrel-sim render --help: pictures and videos of a session log, made without a server");
 
   app.add_option("--host", out.host, "Server bind address");
   app.add_option("--port", out.port, "Server port")->check(CLI::Range(0, 65535));

@@ -4,6 +4,7 @@
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>  // the flags only: the library itself is loaded on first use
+#include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <cstring>
@@ -129,6 +130,20 @@ std::string transcode_to_png(std::string_view image_bytes) {
   const Bytes out = encode_image(".png", image, {cv::IMWRITE_PNG_COMPRESSION, 3});
   if (out.empty()) throw std::runtime_error("PNG encoding failed");
   return std::string(out.begin(), out.end());
+}
+
+RgbaImage decode_rgba(std::string_view image_bytes) {
+  cv::Mat image;
+  decode_image(image_bytes, cv::IMREAD_UNCHANGED, image);
+  if (image.depth() == CV_16U) image.convertTo(image, CV_8U, 1.0 / 257.0);
+  if (image.depth() != CV_8U) throw std::runtime_error("unsupported sample depth");
+  static constexpr int TO_RGBA[] = {-1, cv::COLOR_GRAY2RGBA, -1, cv::COLOR_BGR2RGBA, cv::COLOR_BGRA2RGBA};
+  const int channels = image.channels();
+  if (channels < 1 || channels > 4 || TO_RGBA[channels] < 0) throw std::runtime_error("unsupported channel count");
+  RgbaImage out{image.cols, image.rows, std::vector<uint8_t>(static_cast<std::size_t>(image.cols) * image.rows * 4)};
+  cv::Mat rgba(image.rows, image.cols, CV_8UC4, out.pixels.data());
+  cv::cvtColor(image, rgba, TO_RGBA[channels]);
+  return out;
 }
 
 }  // namespace ostrelws

@@ -41,10 +41,11 @@ GreyBitmap resampled(const GreyBitmap& source, int w, int h) {
   return out;
 }
 
-}  // namespace
-
-RenderedText render_text_png(std::string_view font_bytes, std::string_view text, double scale, int alignment,
-                             uint32_t argb) {
+// Draws into the thread's canvas and hands it to `finish` with the offsets, unless nothing
+// is drawable; gives back the font's parse error, if any.
+template <class Finish>
+std::string draw_text(std::string_view font_bytes, std::string_view text, double scale, int alignment, uint32_t argb,
+               Finish&& finish) {
   const auto codes = utf8_code_points(text, TEXT_MAX_CODE_POINTS);
   if (!codes) return {};
   if (std::isnan(scale) || scale <= 0) scale = 1.0;
@@ -56,11 +57,7 @@ RenderedText render_text_png(std::string_view font_bytes, std::string_view text,
   } catch (const std::exception&) {
     return {};
   }
-  if (!font->parse_error.empty()) {
-    RenderedText refused;
-    refused.font_error = font->parse_error;
-    return refused;
-  }
+  if (!font->parse_error.empty()) return font->parse_error;
 
   std::vector<const Sif2Glyph*> kept;
   double width = 0;
@@ -117,8 +114,34 @@ RenderedText render_text_png(std::string_view font_bytes, std::string_view text,
       blend_mask(image, resampled(*p.bitmap, w, h), x, y, colour);
     }
   }
-  RenderedText result{encode_png_rgba(image.pixels.data(), image.w, image.h, TEXT_PNG_ZLIB_LEVEL), left, top, {}};
+  finish(image, left, top);
   if (image.pixels.capacity() > CANVAS_KEEP_BYTES) image.pixels = {};
+  return {};
+}
+
+}  // namespace
+
+RenderedText render_text_png(std::string_view font_bytes, std::string_view text, double scale, int alignment,
+                             uint32_t argb) {
+  RenderedText result;
+  result.font_error =
+      draw_text(font_bytes, text, scale, alignment, argb, [&result](const RgbaImage& image, double dx, double dy) {
+        result.png = encode_png_rgba(image.pixels.data(), image.w, image.h, TEXT_PNG_ZLIB_LEVEL);
+        result.dx = dx;
+        result.dy = dy;
+      });
+  return result;
+}
+
+RasterText render_text_rgba(std::string_view font_bytes, std::string_view text, double scale, int alignment,
+                            uint32_t argb) {
+  RasterText result;
+  result.font_error = draw_text(font_bytes, text, scale, alignment, argb,
+                                [&result](const RgbaImage& image, double dx, double dy) {
+                                  result.image = image;
+                                  result.dx = dx;
+                                  result.dy = dy;
+                                });
   return result;
 }
 

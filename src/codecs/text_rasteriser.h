@@ -6,7 +6,17 @@
 #include <string>
 #include <string_view>
 
+#include "codecs/rgba_image.h"
+
 namespace ostrelws {
+
+// The same line as straight (not premultiplied) RGBA pixels; w == 0: nothing drawable.
+struct RasterText {
+  RgbaImage image;
+  double dx = 0.0;
+  double dy = 0.0;
+  std::string font_error;  // the font's parse error, for the caller's log
+};
 
 struct RenderedText {
   std::string png;  // empty: nothing drawable
@@ -24,5 +34,7 @@ inline constexpr std::size_t TEXT_MAX_CODE_POINTS = 4096;
 // the bounds gives an empty result. dx, dy are <= 0: the picture always holds the anchor.
 RenderedText render_text_png(std::string_view font_bytes, std::string_view text, double scale,
                              int alignment, uint32_t argb);
+RasterText render_text_rgba(std::string_view font_bytes, std::string_view text, double scale,
+                            int alignment, uint32_t argb);
 
 }  // namespace ostrelws

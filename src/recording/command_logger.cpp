@@ -19,9 +19,9 @@ namespace ostrelws {
 namespace fs = std::filesystem;
 
 
+// The folder is made by the first session: a process that records nothing (an offline
+// render) leaves none behind.
 CommandLogger::CommandLogger(DebugLog& log, fs::path dir) : log_(log), dir_(std::move(dir)) {
-  std::error_code ec;
-  fs::create_directories(dir_, ec);
   flusher_ = std::jthread([this](std::stop_token stop) { flush_loop(stop); });
 }
 

@@ -92,6 +92,11 @@ std::string ReplayManager::loaded_name() const {
   return log_.name;
 }
 
+ReplayLog ReplayManager::loaded_log() const {
+  std::lock_guard lock(mutex_);
+  return log_;
+}
+
 void ReplayManager::close() {
   std::lock_guard lock(mutex_);
   is_paused_ = true;

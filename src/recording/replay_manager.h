@@ -65,6 +65,8 @@ class ReplayManager {
 
   // The loaded file's name; empty when nothing is loaded.
   std::string loaded_name() const;
+  // A copy of the loaded log, for work that replays it elsewhere (a video export).
+  ReplayLog loaded_log() const;
   bool has_steps() const;
   size_t batch_count() const;
   int64_t current_batch_index() const;

@@ -1,4 +1,10 @@
-// The simulator's main entry.
+// The simulator's main entry; `ostrel-sim render ...` makes pictures and videos of a log.
+#include <string_view>
+
+#include "server/render_program.h"
 #include "server/simulator.h"
 
-int main(int argc, char** argv) { return ostrelws::run_simulator(argc, argv); }
+int main(int argc, char** argv) {
+  if (argc > 1 && std::string_view(argv[1]) == "render") return ostrelws::run_render_program(argc - 1, argv + 1);
+  return ostrelws::run_simulator(argc, argv);
+}

@@ -50,7 +50,9 @@
 #include "server/viewer_sync.h"
 #include "viewer/cache_routes.h"
 #include "viewer/dashboard_routes.h"
+#include "viewer/hud_routes.h"
 #include "viewer/render_pump.h"
+#include "viewer/replay_video_routes.h"
 #include "viewer/scene_clock.h"
 #include "viewer/scene_control_routes.h"
 #include "viewer/snapshot_routes.h"
@@ -202,12 +204,16 @@ int run_simulator(int argc, const char* const* argv) {
   register_viewer_sync(router, ctx);
   register_recording_routes(router, ctx);
   register_replay_routes(router, ctx);
+  register_replay_video_routes(router, app);
   TextRendering text_rendering(loop.get_executor());
   register_dashboard_routes(router, app);
   register_view_channel(router, app, workers);
   register_snapshot_routes(router, app);
   register_scene_control_routes(router, app);
-  register_texture_routes(router, app);
+  TexturePictures texture_pictures;
+  register_texture_routes(router, app, texture_pictures);
+  HudMemo hud_memo;
+  register_hud_routes(router, app, texture_pictures, hud_memo);
   register_video_routes(router, app);
   register_text_routes(router, app, text_rendering);
   register_cache_routes(router, app.log, workers);
@@ -218,7 +224,7 @@ int run_simulator(int argc, const char* const* argv) {
   asio::cancellation_signal stop_render_pump;
   asio::cancellation_signal stop_scene_clock;
   asio::cancellation_signal stop_lag_probe;
-  asio::co_spawn(loop, run_render_pump(app), asio::bind_cancellation_slot(stop_render_pump.slot(), asio::detached));
+  asio::co_spawn(loop, run_render_pump(app, system_clock()), asio::bind_cancellation_slot(stop_render_pump.slot(), asio::detached));
   asio::co_spawn(loop, run_scene_clock(app, system_clock()), asio::bind_cancellation_slot(stop_scene_clock.slot(), asio::detached));
   asio::co_spawn(loop,
                  run_loop_lag_probe(ctx.loop_lag, system_clock(), app.arrivals,

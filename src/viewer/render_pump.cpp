@@ -20,11 +20,11 @@ namespace asio = boost::asio;
 
 namespace {
 
-std::unique_ptr<StreamParser> playback_parser(AppState& app) {
-  return std::make_unique<StreamParser>(app.scene, nullptr, system_clock(), &app.video_decoders);
+std::unique_ptr<StreamParser> playback_parser(AppState& app, const Clock& clock) {
+  return std::make_unique<StreamParser>(app.scene, nullptr, clock, &app.video_decoders);
 }
 
-void apply_batch(AppState& app, RenderBatch& batch) {
+void apply_batch(AppState& app, RenderBatch& batch, const Clock& clock) {
   const auto started = std::chrono::steady_clock::now();
   Bytes joined;
   for (const Bytes& command : batch.commands) joined.insert(joined.end(), command.begin(), command.end());
@@ -32,7 +32,7 @@ void apply_batch(AppState& app, RenderBatch& batch) {
     std::lock_guard lock(app.scene.lock);
     // A seek draws only its last piece; until that one is applied the scene is half built.
     app.scene.is_seeking = !batch.render;
-    if (!app.replay.playback_parser) app.replay.playback_parser = playback_parser(app);
+    if (!app.replay.playback_parser) app.replay.playback_parser = playback_parser(app, clock);
     if (!joined.empty()) {
       app.replay.playback_parser->replay_feed(ByteView(joined));
     } else {
@@ -48,9 +48,9 @@ void apply_batch(AppState& app, RenderBatch& batch) {
 
 }  // namespace
 
-void apply_render_item(AppState& app, RenderItem& item) {
+void apply_render_item(AppState& app, RenderItem& item, const Clock& clock) {
   if (auto* batch = std::get_if<RenderBatch>(&item)) {
-    apply_batch(app, *batch);
+    apply_batch(app, *batch, clock);
     return;
   }
   std::lock_guard lock(app.scene.lock);
@@ -60,17 +60,17 @@ void apply_render_item(AppState& app, RenderItem& item) {
   }
   app.scene.reset();
   app.replay.playback_index = -1;
-  app.replay.playback_parser = playback_parser(app);
+  app.replay.playback_parser = playback_parser(app, clock);
 }
 
-int apply_render_round(AppState& app) {
+int apply_render_round(AppState& app, const Clock& clock) {
   int taken = 0;
   try {
     while (taken < RENDER_PUMP_ITEMS_PER_ROUND) {
       auto item = app.replay.render_queue.try_pop();
       if (!item) break;
       ++taken;
-      apply_render_item(app, *item);
+      apply_render_item(app, *item, clock);
     }
   } catch (const std::exception& e) {
     app.log(fmt::format("RENDER_PUMP_ERROR: {} ({})", e.what(), typeid(e).name()));
@@ -84,11 +84,11 @@ int apply_render_round(AppState& app) {
   return taken;
 }
 
-asio::awaitable<void> run_render_pump(AppState& app) {
+asio::awaitable<void> run_render_pump(AppState& app, const Clock& clock) {
   RenderQueue& queue = app.replay.render_queue;
   for (;;) {
     const uint64_t seen = queue.pushes.now();
-    if (apply_render_round(app) > 0) {
+    if (apply_render_round(app, clock) > 0) {
       co_await asio::post(co_await asio::this_coro::executor, asio::use_awaitable);
     } else {
       co_await wait_for_change(queue.pushes, seen);

@@ -23,11 +23,7 @@ enum class ClockTurn { animating, idle, busy };
 ClockTurn clock_turn(AppState& app, const Clock& clock, bool woke) {
   std::unique_lock lock(app.scene.lock.for_reading, std::try_to_lock);
   if (!lock.owns_lock()) return ClockTurn::busy;
-  Scene& scene = app.scene;
-  const double target = clock_target(scene, clock.monotonic_s(), clock.wall_s());
-  if (woke) scene.skip_to_time(target);
-  if (scene.advance_to_time(target)) scene.lock.changed();
-  return scene.animators.empty() ? ClockTurn::idle : ClockTurn::animating;
+  return scene_clock_frame(app.scene, clock, woke) ? ClockTurn::animating : ClockTurn::idle;
 }
 
 }  // namespace
@@ -35,6 +31,13 @@ ClockTurn clock_turn(AppState& app, const Clock& clock, bool woke) {
 double clock_target(const Scene& scene, double monotonic_now, double wall_now) {
   const ReplayTimeline& replay = scene.replay_timeline;
   return replay.playing ? replay.log_time_at(monotonic_now) : wall_now;
+}
+
+bool scene_clock_frame(Scene& scene, const Clock& clock, bool woke) {
+  const double target = clock_target(scene, clock.monotonic_s(), clock.wall_s());
+  if (woke) scene.skip_to_time(target);
+  if (scene.advance_to_time(target)) scene.lock.changed();
+  return !scene.animators.empty();
 }
 
 asio::awaitable<void> run_scene_clock(AppState& app, const Clock& clock) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,7 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "codecs/text_rasteriser.h"
+#include "viewer/text_pictures.h"
 #include "base/on_worker.h"
 #include "base/util.h"
 
@@ -51,14 +50,6 @@ std::optional<double> parse_real(const std::string& text) {
   return value;
 }
 
-struct TextQuery {
-  int font_slot = 0;
-  std::string text;
-  int64_t scale_milli = 1000;
-  int64_t alignment = 0;
-  uint32_t colour = 0xFFFFFFFFu;
-};
-
 // nullopt: a parameter of the wrong kind.
 std::optional<TextQuery> read_query(const Request& request) {
   TextQuery q;
@@ -69,9 +60,7 @@ std::optional<TextQuery> read_query(const Request& request) {
   if (const auto s = request.query.find("s"); s != request.query.end()) {
     const auto scale = parse_real(s->second);
     if (!scale) return std::nullopt;
-    const double milli = std::round(*scale * 1000.0);
-    // Non-finite or absurd scales fall back like any scale that makes no sense.
-    if (std::isfinite(milli) && milli > 0 && milli < 1e12) q.scale_milli = static_cast<int64_t>(milli);
+    q.scale_milli = scale_milli_of(*scale);
   }
   if (const auto a = request.query.find("a"); a != request.query.end()) {
     const auto alignment = parse_integer(a->second);
@@ -84,27 +73,6 @@ std::optional<TextQuery> read_query(const Request& request) {
     q.colour = *colour;
   }
   return q;
-}
-
-struct FontCopy {
-  std::string bytes;  // empty: the slot has no font
-  std::string digest = "none";
-};
-
-FontCopy copy_font(Scene& scene, int slot) {
-  FontCopy copy;
-  {
-    std::lock_guard lock(scene.lock.for_reading);
-    const Bytes* found = scene.fonts.bound(slot);
-    if (found == nullptr) {
-      if (const TexturePicture* picture = scene.textures.picture(slot)) found = &picture->bytes;
-    }
-    if (found != nullptr) copy.bytes.assign(found->begin(), found->end());
-  }
-  if (!copy.bytes.empty()) {
-    copy.digest = _short_digest(ByteView(reinterpret_cast<const uint8_t*>(copy.bytes.data()), copy.bytes.size()));
-  }
-  return copy;
 }
 
 std::string text_etag(const TextQuery& q, const std::string& font_digest) {
@@ -133,10 +101,7 @@ asio::awaitable<Response> serve_text(AppState& app, TextRendering& rendering, Re
   RenderedText rendered;
   {
     const auto place = co_await rendering.gate.acquire();
-    rendered = co_await on_worker(rendering.pool(), [&font, &q]() {
-      return render_text_png(font.bytes, q.text, static_cast<double>(q.scale_milli) / 1000.0,
-                             static_cast<int>(q.alignment & 0xFF), q.colour);
-    });
+    rendered = co_await on_worker(rendering.pool(), [&font, &q]() { return text_picture_png(font, q); });
   }
   if (!rendered.font_error.empty()) app.log(rendered.font_error);
   if (rendered.png.empty()) co_return empty_not_found();

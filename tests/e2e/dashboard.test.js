@@ -6,8 +6,8 @@ import assert from 'node:assert/strict';
 import { startSim } from './lib/sim.js';
 import { Phone, connectPhone, waitGreeting } from './lib/phone.js';
 import * as P from './lib/protocol.js';
-import { encodePng, decodePng, pixelAt } from './lib/png.js';
-import { barrier } from './lib/checks.js';
+import { decodePng, pixelAt } from './lib/png.js';
+import { BASIC_SCENE, TEXTS, TEXTURE_CACHE_SLOT, texturePng, uploadImage, draw as drawOn } from './lib/scenes.js';
 import { waitUntil } from './lib/util.js';
 import { launchBrowser, openDashboard, elementPicture, waitForPixels, near } from './lib/browser.js';
 
@@ -19,33 +19,6 @@ const GREEN = [0, 255, 0];
 const BLUE = [0, 0, 255];
 const YELLOW = [255, 255, 0];
 const WHITE = [255, 255, 255];
-
-const TEXTURE_CACHE_SLOT = 3;
-const TEXTURE_SLOT = 20;
-// 2 x 2 texels: red, green / blue, white
-const texturePng = encodePng({
-  width: 2, height: 2, colorType: 6,
-  samples: [255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255],
-});
-
-// An opaque cyan text at twice the font's size, and a white one at half opacity.
-const TEXTS = [
-  { id: 4, x: 420, y: 160, text: 'HUD 42', scale: 2, color: 0xff00ffff },
-  { id: 7, x: 420, y: 222, text: 'dim 7', scale: 1, color: 0x80ffffff },
-];
-const textCommands = ({ id, x, y, text, scale, color }) => [
-  P.addObject(T.TEXT, id), P.setXY(id, x, y), P.setText(id, text, { fontSlot: 0, scale }), P.setColor(id, color),
-];
-
-const SCENE = [
-  P.addObject(T.RECT_FILLED, 1), P.setXY(1, 40, 40), P.setRect(1, 120, 80), P.setColor(1, 0xffff0000),
-  P.addObject(T.ELLIPSE, 2), P.setXY(2, 300, 80), P.setRadial(2, 60, 40), P.setPen(2, { size: 6 }), P.setColor(2, 0xff00ff00),
-  P.addObject(T.PATH, 3), P.setXY(3, 40, 200), P.setPoints(3, [[0, 0], [100, 60], [200, 0]]), P.setPen(3, { size: 8 }),
-  P.setColor(3, 0xffffff00),
-  ...TEXTS.flatMap(textCommands),
-  P.addObject(T.RECT_FILLED, 5), P.setXY(5, 480, 280), P.setRect(5, 80, 80), P.setTexture(5, TEXTURE_SLOT), P.setColor(5, 0xffffffff),
-  P.addObject(T.RECT_FILLED, 6), P.setXY(6, 40, 320), P.setRect(6, 60, 40), P.setColor(6, 0x80ffffff),
-];
 
 // Where the scene's shapes must show on the HUD (HUD pixels) and in which colour.
 const SHAPES = [
@@ -73,19 +46,7 @@ let phone;
 const hud = () => page.locator('#hud-canvas');
 
 async function draw(...commands) {
-  await phone.sendAll(commands);
-  await barrier(phone);
-}
-
-async function uploadTexture() {
-  const from = phone.mark();
-  const flags = P.cacheFlags(TEXTURE_CACHE_SLOT, P.CACHE_TYPE.IMAGE);
-  await phone.sendAll(P.fillChunks(P.OUT.UPLOAD_CACHE, P.withCrc(texturePng), { flags, chunkSize: 180 }));
-  const upload = await phone.waitPacket('STATUS_ACK', { from, where: (p) => p.acked === P.OUT.UPLOAD_CACHE });
-  assert.equal(upload.error, 0, 'texture upload');
-  await phone.send(P.cacheActive(TEXTURE_CACHE_SLOT, P.CACHE_TYPE.IMAGE, 1, TEXTURE_SLOT));
-  const bind = await phone.waitPacket('STATUS_ACK', { from, where: (p) => p.acked === P.OUT.CACHE_ACTIVE });
-  assert.equal(bind.error, 0, 'texture binding');
+  await drawOn(phone, commands);
 }
 
 /** Packets other than TICK that reached the phone from `from` on, by name. */
@@ -97,8 +58,8 @@ before(async () => {
   ({ page, errors } = await openDashboard(browser, sim));
   phone = await connectPhone(sim);
   await waitGreeting(phone);
-  await uploadTexture();
-  await draw(...SCENE);
+  await uploadImage(phone, texturePng);
+  await draw(...BASIC_SCENE);
 });
 
 after(async () => {

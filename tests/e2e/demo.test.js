@@ -3,36 +3,25 @@
 // lit cube.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import path from 'node:path';
-import { startSim, makeWorkDir, REPO_ROOT } from './lib/sim.js';
 import { waitUntil } from './lib/util.js';
-import { launchBrowser, openDashboard, waitForPixels } from './lib/browser.js';
+import { openDemoDashboard, waitForPixels } from './lib/browser.js';
 import { DEMO_IDS as ID } from '../../examples/demo_session.mjs';
 
 const HUD_W = 640;
 // The log list shows the recorder's own files; the demo goes in as a protected one.
 const DEMO = 'session_commands_demo_protected.txt';
 
-let dir;
 let sim;
-let browser;
 let page;
 let errors;
+let close;
 
 before(async () => {
-  dir = makeWorkDir();
-  fs.mkdirSync(path.join(dir, 'logs'));
-  fs.copyFileSync(path.join(REPO_ROOT, 'examples', 'demo_session.txt'), path.join(dir, 'logs', DEMO));
-  sim = await startSim({ cwd: dir });
-  browser = await launchBrowser();
-  ({ page, errors } = await openDashboard(browser, sim));
+  ({ sim, page, errors, close } = await openDemoDashboard(DEMO));
 });
 
 after(async () => {
-  await browser?.close();
-  await sim?.stop();
-  if (dir) fs.rmSync(dir, { recursive: true, force: true });
+  await close?.();
 });
 
 /** The step index of the log's last command. */

@@ -10,7 +10,8 @@ import { connectPhone, waitGreeting } from './lib/phone.js';
 import * as P from './lib/protocol.js';
 import { barrier } from './lib/checks.js';
 import { waitUntil } from './lib/util.js';
-import { launchBrowser, openDashboard, waitForPixels } from './lib/browser.js';
+import { launchBrowser, openDashboard, waitForPixels, near } from './lib/browser.js';
+import { probeVideo, decodeFrame } from './lib/mp4.js';
 
 const HUD_W = 640;
 const T = P.OBJ_TYPE;
@@ -128,6 +129,23 @@ test('Play replays to the last step and the HUD shows what the phone drew; the s
   await page.locator('#replay-seek').fill('0');
   await waitIndex(0);
   await waitForPixels(page.locator('#hud-canvas'), HUD_W, [{ what: 'the rectangle not yet drawn', at: RED_AT, rgb: [0, 0, 0] }]);
+});
+
+test('Export video downloads the loaded log as an MP4 of its span at 30 frames a second', async () => {
+  assert.equal(await button('Export video').isEnabled(), true);
+  const [download] = await Promise.all([page.waitForEvent('download'), button('Export video').click()]);
+  assert.equal(download.suggestedFilename(), liveLog.replace(/\.txt$/, '.mp4'));
+  const file = await download.path();
+  // Frames from the first packet to a second past the last.
+  const lines = fs.readFileSync(path.join(logsDir(), liveLog), 'utf8').trim().split('\n').map((l) => JSON.parse(l));
+  const starts = lines.filter((l, i) => i === 0 || l.pkt_id == null || l.pkt_id !== lines[i - 1].pkt_id).map((l) => l.ts);
+  const frames = Math.round((starts.at(-1) - starts[0] + 1) * 30);
+  assert.deepEqual(probeVideo(file), { codec: 'h264', pixFmt: 'yuv420p', rate: '30/1', frames, width: 640, height: 400 });
+  const last = decodeFrame(file, frames - 1, 640, 400);
+  const o = (RED_AT[1] * 640 + RED_AT[0]) * 3;
+  assert.ok(near([...last.pixels.subarray(o, o + 3)], [255, 0, 0], 40), 'the red rectangle in the last frame');
+  await waitText('#replay-export', 'Export video', 'the button after the export');
+  assert.deepEqual(errors, []);
 });
 
 test('a compressed block is one row whose inner commands open beneath it; an inner row seeks to its block', async () => {

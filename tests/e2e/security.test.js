@@ -98,6 +98,7 @@ describe('pages of other sites in this computer\'s browser', () => {
         ['/power_off', {}],
         ['/clear', {}],
         ['/api/replay/load', { path: `logs/${PLANTED_LOG}` }],
+        ['/api/replay/export_video', {}],
       ];
       for (const [p, body] of posts) {
         const reply = await sim.request('POST', p, { body: JSON.stringify(body), headers: crossSite });
@@ -123,7 +124,7 @@ describe('pages of other sites in this computer\'s browser', () => {
 
   test('a name of another site (DNS rebinding) reads nothing, and is logged once', async () => {
     const from = sim.lines.length;
-    for (const p of ['/api/scene_snapshot', '/status', '/camera_preview', '/api/command_logs', '/']) {
+    for (const p of ['/api/scene_snapshot', '/api/hud.png', '/status', '/camera_preview', '/api/command_logs', '/']) {
       const reply = await rawRequest(sim, 'GET', p, { headers: { host: 'evil.example:80' } });
       assert.equal(reply.status, 403, p);
       assert.match(reply.body.detail, /evil\.example/, p);
@@ -170,7 +171,7 @@ describe('another computer on the network', () => {
 
   test('without the token every route but /ws answers 401 and nothing changes', async (t) => {
     if (skip) return t.skip(skip);
-    const gets = ['/', '/status', '/api/scene_snapshot', '/camera_preview', '/api/command_logs', '/sim_state', '/api/link'];
+    const gets = ['/', '/status', '/api/scene_snapshot', '/api/hud.png', '/camera_preview', '/api/command_logs', '/sim_state', '/api/link'];
     const posts = [['/power_off', {}], ['/api/logs/delete', { name: PLANTED_LOG }], ['/clear', {}], ['/battery', { level: 5 }]];
     const results = await other.run([
       ...gets.map((p) => ({ kind: 'http', url: url(p) })),

@@ -3,6 +3,8 @@
 import { chromium } from 'playwright-core';
 import { decodePng, pixelAt } from './png.js';
 import { waitUntil } from './util.js';
+import fs from 'node:fs';
+import { startSim, demoWorkDir } from './sim.js';
 
 export const CHROMIUM = process.env.CHROMIUM_BIN || '/usr/bin/chromium';
 
@@ -21,6 +23,23 @@ export async function openDashboard(browser, sim, { width = 1400, height = 1000,
   page.on('pageerror', (err) => errors.push(err.message));
   await page.goto(`${sim.baseUrl}/`);
   return { context, page, errors };
+}
+
+/**
+ * A simulator whose logs/ holds the demo session as `logName`, and its dashboard open in
+ * Chromium: {sim, page, errors, close()}.
+ */
+export async function openDemoDashboard(logName) {
+  const dir = demoWorkDir(logName);
+  const sim = await startSim({ cwd: dir });
+  const browser = await launchBrowser();
+  const { page, errors } = await openDashboard(browser, sim);
+  const close = async () => {
+    await browser.close();
+    await sim.stop();
+    fs.rmSync(dir, { recursive: true, force: true });
+  };
+  return { sim, page, errors, close };
 }
 
 /**

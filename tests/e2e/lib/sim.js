@@ -28,6 +28,14 @@ export function makeWorkDir(prefix = 'ostrel-e2e-') {
   return fs.mkdtempSync(path.join(os.tmpdir(), prefix));
 }
 
+/** The demo session's log, as a protected log of a fresh work directory's logs/: that directory. */
+export function demoWorkDir(logName) {
+  const dir = makeWorkDir();
+  fs.mkdirSync(path.join(dir, 'logs'));
+  fs.copyFileSync(path.join(REPO_ROOT, 'examples', 'demo_session.txt'), path.join(dir, 'logs', logName));
+  return dir;
+}
+
 /** Write cache/simulator_settings.json in dir: an object is written as JSON, a string as is. */
 export function seedSettings(dir, content) {
   fs.mkdirSync(path.join(dir, 'cache'), { recursive: true });

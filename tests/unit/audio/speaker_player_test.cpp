@@ -8,12 +8,12 @@
 #include <span>
 #include <thread>
 
+#include "base/clock.h"
 #include "audio/lc3_codec.h"
 #include "audio/pcm16.h"
 #include "audio/pcm_frame.h"
 #include "audio/speaker_player.h"
 #include "audio_test_support.h"
-#include "set_clock.h"
 
 namespace ostrelws {
 namespace {
@@ -25,7 +25,7 @@ struct FileSpeaker {
   test::TempDir dir;
   std::filesystem::path path = dir / "speaker.wav";
   DebugLog log{nullptr};
-  test::SetClock clock;
+  SetClock clock;
   SpeakerPlayer speaker{log, clock, AudioRoute::wav_file(path)};
 
   std::vector<int16_t> written() const { return test::read_wav_16k_mono(path); }

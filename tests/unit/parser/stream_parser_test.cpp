@@ -7,7 +7,6 @@
 #include "protocol/packets.h"
 #include "protocol/vocabulary.h"
 #include "recording_sink.h"
-#include "set_clock.h"
 #include "scene/scene.h"
 #include "test_scene.h"
 
@@ -196,7 +195,7 @@ TEST(StreamParser, ReplayCommandTakesHexText) {
 
 TEST(StreamParser, StampsWithTheClockItIsHanded) {
   test::TestScene scene;
-  test::SetClock clock(1000.0);  // what the commands stamp follows it, not the system's time
+  SetClock clock(1000.0);  // what the commands stamp follows it, not the system's time
   StreamParser parser(scene, nullptr, clock);
   parser.feed(concat({add_object(OBJ_TYPE_RECT_FILLED, 5, DRAW_OBJ_ID_INVALID), set_animator_small(5, 7, 1, 0, 0, 1, 10)}));
   EXPECT_DOUBLE_EQ(scene.last_cmd_time, 1000.0);

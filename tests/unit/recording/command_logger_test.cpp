@@ -245,6 +245,7 @@ TEST(CommandLogger, SessionsStartedInOneMillisecondDoNotShareAFile) {
 
 TEST(CommandLogger, NewSessionCleansUpOldUnprotectedFiles) {
   Recorder rec;
+  fs::create_directories(LOG_DIR);  // the logs of earlier runs
   auto make = [&rec](const std::string& name, int age_s) {
     std::ofstream(rec.path(name)) << "{}\n";
     fs::last_write_time(rec.path(name), fs::file_time_type::clock::now() - std::chrono::seconds(age_s));
@@ -261,6 +262,14 @@ TEST(CommandLogger, NewSessionCleansUpOldUnprotectedFiles) {
   EXPECT_TRUE(fs::exists(rec.path("session_commands_b_protected.txt")));
   EXPECT_TRUE(fs::exists(rec.path(name)));
   EXPECT_EQ(rec.file_count(), 23u);
+}
+
+// A process that records nothing (an offline render) leaves no folder behind.
+TEST(CommandLogger, TheFolderComesWithTheFirstSession) {
+  Recorder rec;
+  EXPECT_FALSE(fs::exists(LOG_DIR));
+  rec.logger.start_session();
+  EXPECT_TRUE(fs::is_directory(LOG_DIR));
 }
 
 // An all-day session: each file stops near the cap and the next one goes on with the next

@@ -47,7 +47,7 @@ struct Replayed {
   }
 
   void pump() {
-    while (auto item = queue.try_pop()) apply_render_item(app, *item);
+    while (auto item = queue.try_pop()) apply_render_item(app, *item, system_clock());
   }
 
   // Moves the replay clock to `t` and runs the scene's clock there.

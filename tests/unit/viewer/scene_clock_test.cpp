@@ -21,7 +21,8 @@ namespace {
 namespace asio = boost::asio;
 using namespace phone;
 
-class SetClock final : public Clock {
+// Wall and monotonic time apart: the scene clock must read the right one.
+class TwoClocks final : public Clock {
  public:
   double wall_s() const override { return wall; }
   double monotonic_s() const override { return monotonic; }
@@ -49,7 +50,7 @@ TEST(WaitForChange, SleepsUntilTheCountMovesOnAnotherThread) {
 
 TEST(SceneClock, SleepsWhileNothingAnimatesAndWakesOnTheNextChange) {
   AppState app;
-  SetClock clock;
+  TwoClocks clock;
   asio::io_context loop;
   asio::co_spawn(loop, run_scene_clock(app, clock), asio::detached);
   loop.poll();

@@ -103,17 +103,17 @@ TEST(DashboardPage, ReleaseFlagReplacesTheFirstMarker) {
 TEST(RenderPump, BatchesApplyJoinedOrOneByOneAndResetClearsTheScene) {
   AppState app;
   RenderItem first = RenderBatch{{phone::add_object(6, 1, 0xFFFF), phone::set_xy(1, 10, 20)}, true, 0};
-  apply_render_item(app, first);
+  apply_render_item(app, first, system_clock());
   EXPECT_EQ(app.scene.tree.objects.at(1).x, 10);
   EXPECT_EQ(app.replay.playback_index, 0);
 
   RenderItem reset = RenderReset{};
-  apply_render_item(app, reset);
+  apply_render_item(app, reset, system_clock());
   EXPECT_EQ(app.scene.tree.objects.count(1), 0u);
   EXPECT_EQ(app.replay.playback_index, -1);
 
   RenderItem empty = RenderBatch{{Bytes{}}, true, 7};
-  apply_render_item(app, empty);
+  apply_render_item(app, empty, system_clock());
   EXPECT_EQ(app.replay.playback_index, 7);
 }
 
@@ -133,33 +133,33 @@ TEST(RenderPump, ASeekShowsAsSeekingUntilItsLastPieceOrUntilItsRestIsDropped) {
   };
 
   manager.seek(PACKETS - 1);
-  EXPECT_EQ(apply_render_round(app), RENDER_PUMP_ITEMS_PER_ROUND);  // the timeline and the first pieces
+  EXPECT_EQ(apply_render_round(app, system_clock()), RENDER_PUMP_ITEMS_PER_ROUND);  // the timeline and the first pieces
   EXPECT_TRUE(seeking());
-  EXPECT_EQ(apply_render_round(app), RENDER_PUMP_ITEMS_PER_ROUND);
+  EXPECT_EQ(apply_render_round(app, system_clock()), RENDER_PUMP_ITEMS_PER_ROUND);
   EXPECT_TRUE(seeking());
-  EXPECT_EQ(apply_render_round(app), 21);
+  EXPECT_EQ(apply_render_round(app, system_clock()), 21);
   EXPECT_FALSE(seeking());
   EXPECT_EQ(app.scene.tree.objects.at(1).x, PACKETS - 1);
 
   // Back to the start: the timeline, a reset and one drawn piece, never seeking.
   manager.seek(0);
-  EXPECT_EQ(apply_render_round(app), 3);
+  EXPECT_EQ(apply_render_round(app, system_clock()), 3);
   EXPECT_FALSE(seeking());
 
   for (const bool closed : {false, true}) {
     manager.seek(PACKETS - 1);
-    apply_render_round(app);
+    apply_render_round(app, system_clock());
     ASSERT_TRUE(seeking());
     if (closed) {
       manager.close();
     } else {
       manager.seek(PACKETS - 1);  // already there: the rest is dropped and nothing queued
     }
-    while (apply_render_round(app) > 0) {
+    while (apply_render_round(app, system_clock()) > 0) {
     }
     EXPECT_FALSE(seeking()) << (closed ? "closed" : "seek to the same step");
     manager.install(test::parse_lines(lines));
-    while (apply_render_round(app) > 0) {
+    while (apply_render_round(app, system_clock()) > 0) {
     }
   }
 }
@@ -170,7 +170,7 @@ TEST(RenderPump, RepliesOfReplayedCommandsAreDropped) {
   for (int64_t i = 0; i < 50; ++i) {
     RenderItem batch = RenderBatch{{phone::enable_device(DEV_TYPE_CAMERA, 1, 0), phone::enable_device(DEV_TYPE_SPEAKER, 1, 0)},
                                    true, i};
-    apply_render_item(app, batch);
+    apply_render_item(app, batch, system_clock());
     ASSERT_TRUE(app.replay.playback_parser->replies.empty()) << "after batch " << i;
   }
   EXPECT_TRUE(app.scene.device.enabled_devices.contains(DEV_TYPE_CAMERA));

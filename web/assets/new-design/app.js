@@ -25,6 +25,7 @@ import { AudioControls } from './controls/audio_controls.js';
 import { LinkControls } from './controls/link_controls.js';
 import { FirmwareControls } from './controls/firmware_controls.js';
 import { SceneControls } from './controls/scene_controls.js';
+import { bindSavePicture } from './controls/picture_controls.js';
 
 const PANEL_MS = 250;
 const release = window.__SIM_UI_RELEASE__ === true;
@@ -113,6 +114,7 @@ new LinkControls({
 });
 const firmware = new FirmwareControls({ form: byId('fw-form'), version: byId('fw-version'), error: byId('fw-error'), failOta: byId('fail-ota') });
 const scene = new SceneControls({ clipping: byId('clipping-toggle'), clear: byId('clear-scene') });
+bindSavePicture(byId('save-picture'), background, canvas);
 
 // ---- panels
 
@@ -121,7 +123,7 @@ const status = new StatusPanel();
 function replayPanels() {
   const replay = new ReplayPanel({
     play: byId('replay-play'), stepBack: byId('replay-step-back'), stepForward: byId('replay-step-forward'),
-    close: byId('replay-close'), speed: byId('replay-speed'), seek: byId('replay-seek'), position: byId('replay-position'),
+    close: byId('replay-close'), exportVideo: byId('replay-export'), speed: byId('replay-speed'), seek: byId('replay-seek'), position: byId('replay-position'),
     name: byId('replay-name'), commands: byId('replay-commands'), follow: byId('replay-follow'), filter: byId('replay-filter'),
   });
   const recording = new RecordingPanel(

@@ -4,10 +4,11 @@ import { setText, isBusy } from '../core/dom.js';
 import { getJson, postJson } from '../core/api.js';
 import { report } from '../core/notify.js';
 import { CommandList } from './replay_command_list.js';
+import { bindExportVideo } from './replay_video.js';
 
 export class ReplayPanel {
-  constructor({ play, stepBack, stepForward, close, speed, seek, position, name, commands, follow, filter }) {
-    Object.assign(this, { play, stepBack, stepForward, close, speed, seek, position, name });
+  constructor({ play, stepBack, stepForward, close, exportVideo, speed, seek, position, name, commands, follow, filter }) {
+    Object.assign(this, { play, stepBack, stepForward, close, exportVideo, speed, seek, position, name });
     this.list = new CommandList(commands, { follow, filter }, (row) => this._post(`/api/replay/seek?index=${row}`));
     this.logName = null;
     this.index = -1;
@@ -17,10 +18,15 @@ export class ReplayPanel {
     this.heldTotal = 0;
     this.loading = false;
     this.requestSeq = 0;
+    this.exporting = false;
     play.addEventListener('click', () => this._playPause());
     stepBack.addEventListener('click', () => this._post('/api/replay/step', { direction: -1 }));
     stepForward.addEventListener('click', () => this._post('/api/replay/step', { direction: 1 }));
     close.addEventListener('click', () => this._close());
+    bindExportVideo(exportVideo, () => this.logName, (busy) => {
+      this.exporting = busy;
+      this._render();
+    });
     speed.addEventListener('change', () => this._post('/api/replay/speed', { speed: Number(speed.value) }));
     seek.addEventListener('change', () => this._post(`/api/replay/seek?index=${this.list.rowOfStep(Number(seek.value))}`));
     this._render();
@@ -90,6 +96,8 @@ export class ReplayPanel {
     const steps = this.list.stepCount;
     const loaded = steps > 0;
     for (const el of [this.play, this.stepBack, this.stepForward, this.close, this.speed, this.seek]) el.disabled = !loaded;
+    this.exportVideo.disabled = !loaded || this.exporting;
+    setText(this.exportVideo, this.exporting ? 'Exporting…' : 'Export video');
     setText(this.play, this._playing() ? 'Pause' : 'Play');
     this.seek.max = String(Math.max(steps - 1, -1));
     if (!isBusy(this.seek)) this.seek.value = String(this.index);
