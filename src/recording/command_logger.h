@@ -30,7 +30,7 @@ inline constexpr std::chrono::milliseconds FLUSH_INTERVAL{5};
 class CommandLogger : public CommandLogSink {
  public:
   // What goes wrong with the files is written to `log`.
-  explicit CommandLogger(DebugLog& log, std::filesystem::path dir = LOG_DIR);
+  CommandLogger(DebugLog& log, std::filesystem::path dir);
   ~CommandLogger() override;
   CommandLogger(const CommandLogger&) = delete;
   CommandLogger& operator=(const CommandLogger&) = delete;

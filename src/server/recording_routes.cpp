@@ -99,10 +99,10 @@ void register_recording_routes(http::Router& router, ServerContext& ctx) {
 
   router.add_worker(
       "POST", "/api/logs/reveal",
-      [&workers](Request& request) {
+      [&workers, &logger](Request& request) {
         const auto name = name_field(request.json, "name");
         if (!name) return Response::status_error("Missing name");
-        const auto path = reveal_log(*name);
+        const auto path = reveal_log(*name, logger.dir());
         if (!path) return Response::status_error("Reveal failed");
         auto argv = reveal_command(*path);
         if (!find_program(argv[0])) return Response::status_error("Reveal failed");

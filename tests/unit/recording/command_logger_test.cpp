@@ -35,7 +35,7 @@ using Line = nlohmann::ordered_json;
 struct Recorder {
   test::TempCwd cwd;
   test::TestScene scene;
-  CommandLogger logger{scene.log};
+  CommandLogger logger{scene.log, LOG_DIR};
   StreamParser parser{scene, &logger};
 
   void feed(const Bytes& chunk) { parser.feed(chunk); }
@@ -369,7 +369,7 @@ TEST(CommandLogger, GatheredLinesReachTheFile) {
   DebugLog quiet(nullptr);
   std::string name;
   {
-    CommandLogger logger(quiet);
+    CommandLogger logger(quiet, LOG_DIR);
     name = logger.start_session();
     for (int i = 0; i < 3; ++i) logger.log_command(cmd[0], cmd, 1.0, false, i + 1);
   }
