@@ -49,6 +49,7 @@
 #include "server/status_routes.h"
 #include "server/recording_routes.h"
 #include "server/replay_routes.h"
+#include "server/scene_query_routes.h"
 #include "server/viewer_sync.h"
 #include "viewer/cache_routes.h"
 #include "viewer/dashboard_routes.h"
@@ -197,6 +198,7 @@ int run_simulator(int argc, const char* const* argv) {
   register_texture_routes(router, app, texture_pictures);
   HudMemo hud_memo;
   register_hud_routes(router, app, texture_pictures, hud_memo);
+  register_scene_query_routes(router, ctx, texture_pictures, hud_memo);
   register_video_routes(router, app);
   register_text_routes(router, app, text_rendering);
   register_cache_routes(router, app.log, app.data_dir.cache(), workers);
