@@ -6,6 +6,7 @@
 
 #include "base/debug_log.h"
 #include "protocol/vocabulary.h"
+#include "scene/cache_persistence.h"
 #include "scene/scene.h"
 
 namespace ostrelws {
@@ -30,7 +31,7 @@ void populate(Scene& scene, int count, Make make) {
 // Positions, sizes, colour channels and pen sizes, bouncing so that every frame changes.
 void BM_ScalarFrame(benchmark::State& state) {
   DebugLog log(nullptr);
-  Scene scene(log);
+  Scene scene(log, CACHE_DIR);
   const int count = static_cast<int>(state.range(0));
   populate(scene, count, [](uint16_t id) {
     const int types[] = {1, 2, 3, 5, 9, 34};
@@ -45,7 +46,7 @@ BENCHMARK(BM_ScalarFrame)->Arg(2000)->Unit(benchmark::kMicrosecond);
 // back, so the matrices stay bounded however long the benchmark runs.
 void BM_MatrixFrame(benchmark::State& state) {
   DebugLog log(nullptr);
-  Scene scene(log);
+  Scene scene(log, CACHE_DIR);
   const int count = static_cast<int>(state.range(0));
   populate(scene, count, [](uint16_t id) {
     const int types[] = {15, 19, 22, 23, 24};

@@ -13,6 +13,7 @@
 #include "protocol/vocabulary.h"
 #include "recording/command_logger.h"
 #include "recording/log_line.h"
+#include "scene/cache_persistence.h"
 #include "scene/scene.h"
 
 namespace ostrelws {
@@ -67,7 +68,7 @@ void run(benchmark::State& state, bool recording) {
     for (auto _ : state) {
       state.PauseTiming();
       if (recording) logger.start_session();
-      Scene scene(log);
+      Scene scene(log, CACHE_DIR);
       StreamParser parser(scene, recording ? &logger : nullptr);
       state.ResumeTiming();
       feed(parser, s.bytes);

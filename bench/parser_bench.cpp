@@ -8,6 +8,7 @@
 #include "parser/stream_parser.h"
 #include "phone_commands.h"
 #include "protocol/vocabulary.h"
+#include "scene/cache_persistence.h"
 #include "scene/scene.h"
 
 namespace ostrelws {
@@ -64,7 +65,7 @@ void BM_ParserRaw(benchmark::State& state) {
   const Bytes& s = stream();
   DebugLog log(nullptr);
   for (auto _ : state) {
-    Scene scene(log);
+    Scene scene(log, CACHE_DIR);
     StreamParser parser(scene);
     feed_in_chunks(parser, s, static_cast<size_t>(state.range(0)));
   }
@@ -79,7 +80,7 @@ void BM_ParserZlib(benchmark::State& state) {
   for (const Bytes& b : blocks) wrapped.insert(wrapped.end(), b.begin(), b.end());
   DebugLog log(nullptr);
   for (auto _ : state) {
-    Scene scene(log);
+    Scene scene(log, CACHE_DIR);
     StreamParser parser(scene);
     feed_in_chunks(parser, wrapped, static_cast<size_t>(state.range(0)));
   }

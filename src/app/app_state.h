@@ -17,10 +17,12 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "app/data_dir.h"
 #include "app/link_activity.h"
 #include "app/local_addresses.h"
 #include "app/settings_store.h"
@@ -105,19 +107,21 @@ struct ReplayState {
 };
 
 struct AppState {
-  // `log_output` receives the debug log's lines (null: only its subscribers).
-  explicit AppState(std::FILE* log_output = stdout) : log(log_output) {}
+  // `log_output` receives the debug log's lines (null: only its subscribers); `data` is
+  // where the session's files go.
+  explicit AppState(std::FILE* log_output = stdout, DataDir data = {}) : log(log_output), data_dir(std::move(data)) {}
   AppState(const AppState&) = delete;
   AppState& operator=(const AppState&) = delete;
 
   // First, so it outlives everything that logs; handed to each of them.
   DebugLog log;
-  Scene scene{log};
+  const DataDir data_dir;
+  Scene scene{log, data_dir.cache()};
   // The video slots' decoders, fed by the parsers and read by the texture and the scene
   // document; after the scene, so the replay's parser (below) goes before them.
   VideoDecoders video_decoders{log};
-  CommandLogger command_logger{log};
-  SimSettingsStore settings_store{log};
+  CommandLogger command_logger{log, data_dir.logs()};
+  SimSettingsStore settings_store{log, data_dir.settings_file()};
   LocalAddressCache local_addresses{host_address_probes()};
   PhonePeers phone_peers;
   ViewerState viewer;

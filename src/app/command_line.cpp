@@ -60,7 +60,11 @@ std::variant<CommandLine, int> parse_command_line(int argc, const char* const* a
   app.footer("ostrel-sim render --help: pictures and videos of a session log, made without a server");
 
   app.add_option("--host", out.host, "Server bind address");
-  app.add_option("--port", out.port, "Server port")->check(CLI::Range(0, 65535));
+  app.add_option("--port", out.port, "Server port (0: a free one)")->check(CLI::Range(0, 65535));
+  app.add_flag("--print-json", out.print_json,
+               "Print {\"port\": ..., \"token\": ...} as the first line of output (the token is null when "
+               "GLASSES_SIM_AUTH_TOKEN set it)");
+  app.add_option("--data-dir", out.data_dir, "Folder for cache/ and logs/ (default: the working folder)");
   app.add_option("--scale", out.scale, "(deprecated, no-op) desktop window scale factor");
   // Each occurrence replaces the words of the previous one.
   app.add_option("--gui", out.gui, "UI mode: web or none (default: web). The HUD renders in the browser/Electron.")

@@ -15,7 +15,11 @@ struct LogSwitches;
 
 struct CommandLine {
   std::string host = "0.0.0.0";
-  int port = 8765;
+  int port = 8765;  // 0: a free port, which the start says
+  // The first line of output is {"port", "token"}, for scripts that start the simulator.
+  bool print_json = false;
+  // Where cache/ and logs/ go; empty: the working folder.
+  std::filesystem::path data_dir;
   int scale = 2;  // accepted for old launch scripts, otherwise ignored
   std::vector<std::string> gui{"web"};
   std::optional<bool> open_browser;  // unset: open when the web UI is on

@@ -25,8 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-void write_settings_file(const json& data) {
-  const fs::path target{SIM_SETTINGS_PATH};
+void write_settings_file(const fs::path& target, const json& data) {
   fs::path tmp = target;
   tmp += ".tmp";
   try {
@@ -41,7 +40,7 @@ void write_settings_file(const json& data) {
   } catch (const std::exception& e) {
     std::error_code ignored;
     fs::remove(tmp, ignored);
-    throw std::runtime_error(fmt::format("saving {} failed: {}", SIM_SETTINGS_PATH, e.what()));
+    throw std::runtime_error(fmt::format("saving {} failed: {}", target.string(), e.what()));
   }
 }
 
@@ -134,10 +133,10 @@ std::optional<NormalizedVersion> normalized(const StoredFwVersion& version) {
 
 }  // namespace
 
-json _load_sim_settings() {
+json _load_sim_settings(const fs::path& file) {
   std::string text;
   try {
-    std::ifstream in{std::string(SIM_SETTINGS_PATH), std::ios::binary};
+    std::ifstream in{file, std::ios::binary};
     if (!in) return json::object();
     text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   } catch (const std::exception&) {
@@ -150,14 +149,14 @@ json _load_sim_settings() {
 
 void SimSettingsStore::_save_sim_settings(const json& data) {
   std::lock_guard guard(write_mutex_);
-  write_settings_file(data);
+  write_settings_file(file_, data);
 }
 
 void SimSettingsStore::_save_sim_setting(const std::string& key, const json& value) {
   std::lock_guard guard(write_mutex_);
-  json data = _load_sim_settings();
+  json data = _load_sim_settings(file_);
   data[key] = value;
-  write_settings_file(data);
+  write_settings_file(file_, data);
 }
 
 SimSettings read_sim_settings(const json& data) {
@@ -169,7 +168,7 @@ SimSettings read_sim_settings(const json& data) {
   return settings;
 }
 
-SimSettings load_sim_settings() { return read_sim_settings(_load_sim_settings()); }
+SimSettings load_sim_settings(const fs::path& file) { return read_sim_settings(_load_sim_settings(file)); }
 
 std::optional<std::string> SimSettingsStore::write_fields(const SimSettings& changed, bool log_failures) {
   std::optional<std::string> first_failure;
@@ -196,7 +195,7 @@ void SimSettingsStore::persist_sim_settings(const SimSettings& changed, Written 
 }
 
 void SimSettingsStore::load(Loaded done) {
-  writer_.post([done = std::move(done)] { done(load_sim_settings()); });
+  writer_.post([this, done = std::move(done)] { done(load_sim_settings(file_)); });
 }
 
 void SimSettingsStore::flush() { writer_.drain(); }

@@ -1,11 +1,13 @@
 #pragma once
-// Device state that survives a restart: one JSON object in the working directory's
-// cache folder, every key optional and independent, replaced by an atomic rename.
+// Device state that survives a restart: one JSON object in the data folder's cache folder,
+// every key optional and independent, replaced by an atomic rename.
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 
 #include <nlohmann/json.hpp>
@@ -17,11 +19,12 @@ namespace ostrelws {
 class DebugLog;
 class Scene;
 
+// The settings file inside the data folder.
 inline constexpr std::string_view SIM_SETTINGS_PATH = "cache/simulator_settings.json";
 
 // The stored object; an empty object when the file is missing, unreadable, not JSON or
 // not an object.
-nlohmann::json _load_sim_settings();
+nlohmann::json _load_sim_settings(const std::filesystem::path& file);
 
 // The reported firmware version as stored: the text a writer saved, or a number from a
 // hand-edited file (the glasses take both; the settings page shows only text).
@@ -47,7 +50,7 @@ struct SimSettings {
 SimSettings read_sim_settings(const nlohmann::json& data);
 
 // The record of the settings file.
-SimSettings load_sim_settings();
+SimSettings load_sim_settings(const std::filesystem::path& file);
 
 // The writer of the settings file. Writes leave the caller's thread for the store's own,
 // which runs them one at a time in the order they were asked for: a later write of a key
@@ -60,7 +63,7 @@ class SimSettingsStore {
   using Loaded = std::function<void(SimSettings)>;
 
   // A change that holds but could not be written is said in `log`.
-  explicit SimSettingsStore(DebugLog& log) : log_(log) {}
+  SimSettingsStore(DebugLog& log, std::filesystem::path file) : log_(log), file_(std::move(file)) {}
   SimSettingsStore(const SimSettingsStore&) = delete;
   SimSettingsStore& operator=(const SimSettingsStore&) = delete;
 
@@ -94,6 +97,7 @@ class SimSettingsStore {
   std::optional<std::string> write_fields(const SimSettings& changed, bool log_failures);
 
   DebugLog& log_;
+  const std::filesystem::path file_;
   // Guards the file against direct callers of the underscore writers on other threads.
   std::mutex write_mutex_;
   SerialThread writer_;  // last: at the end it writes what is still queued while the rest exists

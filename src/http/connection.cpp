@@ -1,6 +1,7 @@
 #include "http/connection.h"
 
 #include <boost/asio/experimental/as_tuple.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
@@ -26,6 +27,7 @@ constexpr auto as_result = asio::experimental::as_tuple(asio::use_awaitable);
 // How long a refused request's remaining bytes are read and thrown away before closing,
 // so the peer gets the reply instead of a reset.
 constexpr auto LINGER = std::chrono::seconds(1);
+constexpr std::size_t READ_AHEAD = 4096;
 
 std::string peer_address(const asio::ip::tcp::socket& socket) {
   boost::system::error_code ec;
@@ -73,9 +75,25 @@ asio::awaitable<bool> reply(beast::tcp_stream& stream, const Response& response,
   co_return written && message.keep_alive();
 }
 
-asio::awaitable<bool> answer(ServerState& state, beast::tcp_stream& stream, const BeastRequest& message,
-                             Request& request, std::optional<std::string> set_cookie) {
-  Response response = co_await respond(state.router, state.workers, request);
+// Returns when the peer closes the connection or it fails. What the peer sends meanwhile (a
+// pipelined request) is kept in `buffer` for the next read; past `keep` bytes of it there
+// is no telling a close from more requests, and the watch only ends with its cancellation.
+asio::awaitable<void> watch_for_close(beast::tcp_stream& stream, beast::flat_buffer& buffer, std::size_t keep) {
+  while (buffer.size() < keep) {
+    auto [ec, size] = co_await stream.socket().async_read_some(buffer.prepare(READ_AHEAD), as_result);
+    if (ec) co_return;
+    buffer.commit(size);
+  }
+  asio::steady_timer never(stream.get_executor(), asio::steady_timer::time_point::max());
+  co_await never.async_wait(as_result);
+}
+
+asio::awaitable<bool> answer(ServerState& state, beast::tcp_stream& stream, beast::flat_buffer& buffer,
+                             const BeastRequest& message, Request& request, std::optional<std::string> set_cookie) {
+  const ClientGone client_gone = [&stream, &buffer, keep = state.limits.max_header] {
+    return watch_for_close(stream, buffer, keep);
+  };
+  Response response = co_await respond(state.router, state.workers, request, client_gone);
   if (set_cookie) response.headers.emplace_back("Set-Cookie", std::move(*set_cookie));
   co_return co_await reply(stream, response, message, state.limits);
 }
@@ -132,7 +150,7 @@ asio::awaitable<void> serve_connection(std::shared_ptr<ServerState> state, asio:
       }
       continue;
     }
-    if (!co_await answer(*state, stream, message, *request, std::move(admitted.set_cookie))) {
+    if (!co_await answer(*state, stream, buffer, message, *request, std::move(admitted.set_cookie))) {
       break;
     }
   }

@@ -3,6 +3,8 @@
 #include <exception>
 #include <optional>
 
+#include <boost/asio/experimental/awaitable_operators.hpp>
+
 #include "base/on_worker.h"
 
 namespace ostrelws::http {
@@ -28,10 +30,14 @@ std::optional<Response> refusal(const RouteOptions& options, Request& request) {
 }
 
 boost::asio::awaitable<Response> run_handler(const Route& route, boost::asio::thread_pool& workers,
-                                             Request& request) {
+                                             Request& request, const ClientGone& client_gone) {
+  using namespace boost::asio::experimental::awaitable_operators;
   try {
     if (const auto* handler = std::get_if<Handler>(&route.handler)) {
-      co_return co_await (*handler)(request);
+      if (!route.options.ends_with_client || !client_gone) co_return co_await (*handler)(request);
+      auto first = co_await ((*handler)(request) || client_gone());
+      if (auto* response = std::get_if<Response>(&first)) co_return std::move(*response);
+      co_return Response::detail("Client Closed Request", 499);
     }
     const auto& handler = std::get<WorkerHandler>(route.handler);
     co_return co_await on_worker(workers, [&handler, &request] { return handler(request); });
@@ -45,7 +51,7 @@ boost::asio::awaitable<Response> run_handler(const Route& route, boost::asio::th
 }  // namespace
 
 boost::asio::awaitable<Response> respond(const Router& router, boost::asio::thread_pool& workers,
-                                         Request& request) {
+                                         Request& request, const ClientGone& client_gone) {
   RouteLookup lookup = router.find(request.method, request.path);
   switch (lookup.outcome) {
     case RouteLookup::Outcome::NotFound:
@@ -61,7 +67,7 @@ boost::asio::awaitable<Response> respond(const Router& router, boost::asio::thre
   if (auto refused = refusal(lookup.route->options, request)) {
     co_return std::move(*refused);
   }
-  co_return co_await run_handler(*lookup.route, workers, request);
+  co_return co_await run_handler(*lookup.route, workers, request, client_gone);
 }
 
 }  // namespace ostrelws::http

@@ -28,6 +28,9 @@ struct RouteOptions {
   bool json_object_body = false;
   // Query parameters that must be present; otherwise 422 before the handler.
   std::vector<std::string> required_query{};
+  // The handler (one on the event loop) is cancelled when the client closes its connection
+  // before the reply: for handlers that wait, so that a client that gave up ends its wait.
+  bool ends_with_client = false;
 };
 
 struct PatternSegment {

@@ -39,14 +39,14 @@ void clear_cache(Scene& scene, int slot) {
     scene.cache_index.clear();
     scene.textures.drop_pictures();
     scene.uploads.clear();
-    remove_cache_files();
+    remove_cache_files(scene);
     return;
   }
   scene.images.slots.erase(slot);
   scene.fonts.erase(slot);
   scene.cache_index.forget(slot);
   scene.uploads.forget(slot, {CACHE_TYPE_IMAGE, CACHE_TYPE_FONT, 0});
-  remove_cache_files(slot);
+  remove_cache_files(scene, slot);
 }
 
 }  // namespace

@@ -126,9 +126,9 @@ void CommandLogger::log_command(int opcode, ByteView command, double decode_ts, 
   }
 }
 
-void CommandLogger::log_event(std::string_view event, std::string_view members) {
+bool CommandLogger::log_event(std::string_view event, std::string_view members) {
   std::lock_guard lock(mutex_);
-  if (fd_ < 0) return;
+  if (fd_ < 0) return false;
   pending_ += R"({"ts": )";
   append_real_text(pending_, wall_time_s());
   pending_ += R"(, "event": )";
@@ -139,6 +139,7 @@ void CommandLogger::log_event(std::string_view event, std::string_view members) 
   }
   pending_ += "}\n";
   flush_locked();
+  return true;
 }
 
 void CommandLogger::note_pending(std::size_t before) {

@@ -30,7 +30,7 @@ inline constexpr std::chrono::milliseconds FLUSH_INTERVAL{5};
 class CommandLogger : public CommandLogSink {
  public:
   // What goes wrong with the files is written to `log`.
-  explicit CommandLogger(DebugLog& log, std::filesystem::path dir = LOG_DIR);
+  CommandLogger(DebugLog& log, std::filesystem::path dir);
   ~CommandLogger() override;
   CommandLogger(const CommandLogger&) = delete;
   CommandLogger& operator=(const CommandLogger&) = delete;
@@ -53,8 +53,8 @@ class CommandLogger : public CommandLogSink {
 
   // A line that is not a command (a link drop, say), with `members` as the JSON object's
   // further members; the replay passes over it. Only into a file already open, and written
-  // at once.
-  void log_event(std::string_view event, std::string_view members);
+  // at once; false when no file is open.
+  bool log_event(std::string_view event, std::string_view members);
 
   bool is_recording() const { return file_open_.load(); }
   // Name of the file being written, or of the last one after it was closed.

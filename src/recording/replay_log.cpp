@@ -16,6 +16,7 @@
 #include "protocol/vocabulary.h"
 #include "recording/command_description.h"
 #include "recording/command_stream.h"
+#include "recording/mark_line.h"
 
 namespace ostrelws {
 
@@ -110,6 +111,10 @@ bool read_line(std::istream& in, std::string& text, const ReplayLimits& limits, 
 void add_line(ReplayLog& log, LogInflater& inflater, const std::string& text, size_t max_commands) {
   ordered_json line = ordered_json::parse(text, nullptr, false);
   if (line.is_discarded() || !line.is_object()) return;
+  if (auto mark = mark_entry(line, static_cast<int64_t>(log.steps.size()) - 1)) {
+    log.display.push_back(std::move(*mark));
+    return;
+  }
   const auto op = line.find("op");
   const auto hex = line.find("data");
   if (op == line.end() || !op->is_number_integer() || hex == line.end() || !hex->is_string()) return;

@@ -16,6 +16,10 @@ std::optional<int64_t> whole_text(const std::string& text) {
 }
 
 int64_t step_of_entry(const nlohmann::ordered_json& entry, int64_t row) {
+  // A mark shows the HUD after the command before it.
+  if (const auto after = entry.find("after_step"); after != entry.end() && after->is_number_integer()) {
+    return after->get<int64_t>();
+  }
   const auto is_virtual = entry.find("is_virtual");
   const auto parent = entry.find("parent_idx");
   if (is_virtual != entry.end() && is_virtual->is_boolean() && is_virtual->get<bool>() && parent != entry.end() &&

@@ -18,6 +18,17 @@ struct DrawEnv {
 
 // One draw list (the screen's order or an offscreen buffer's), back to front.
 void draw_list(cairo_t* cr, const std::vector<int64_t>& order, DrawEnv& env);
+// One object of a list that is not a clip region, as the list draws it.
+void draw_object(cairo_t* cr, const DocObject& o, DrawEnv& env);
+// Each attached offscreen buffer drawn into a picture of its user texture's size, which
+// objects drawn later show as their texture (render_scene.cpp).
+void draw_buffers(const SceneDocument& doc, DrawEnv& env);
+
+// Clip regions: a CLIP or MASK_ROUND object; one without area lifts the region in force.
+bool is_clip_object(const DocObject& o);
+bool has_area(const DocObject& o);
+// The region's outline as the current path.
+void region_path(cairo_t* cr, const DocObject& o);
 
 // Flat shapes (draw_shapes.cpp).
 void draw_rect(cairo_t* cr, const DocObject& o, PathBatch& batch);

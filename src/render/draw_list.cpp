@@ -10,21 +10,6 @@ namespace {
 constexpr double OUTLINE_DASH[] = {4, 3};
 constexpr uint32_t OUTLINE_COLOUR = 0xCCFFC400u;  // rgba(255, 196, 0, 0.8)
 
-bool is_clip_object(const DocObject& o) { return o.type == OBJ_CLIP || o.type == OBJ_MASK_ROUND; }
-
-bool has_area(const DocObject& o) { return o.w > 0 && o.h > 0; }
-
-void region_path(cairo_t* cr, const DocObject& o) {
-  cairo_new_path(cr);
-  if (o.type == OBJ_MASK_ROUND && !(o.rx > 0)) {
-    canvas_ellipse(cr, o.x + o.w / 2, o.y + o.h / 2, o.w / 2, o.h / 2, 0, 2 * std::numbers::pi, false);
-  } else if (o.type == OBJ_MASK_ROUND) {
-    canvas_round_rect(cr, o.x, o.y, o.w, o.h, corner_radius(o.rx, o.w, o.h));
-  } else {
-    cairo_rectangle(cr, o.x, o.y, o.w, o.h);
-  }
-}
-
 void enter_clip(cairo_t* cr, const DocObject& o) {
   cairo_save(cr);
   region_path(cr, o);
@@ -40,6 +25,23 @@ void outline_clip(cairo_t* cr, const DocObject& o) {
   cairo_stroke(cr);
   cairo_set_dash(cr, nullptr, 0, 0);
   cairo_restore(cr);
+}
+
+}  // namespace
+
+bool is_clip_object(const DocObject& o) { return o.type == OBJ_CLIP || o.type == OBJ_MASK_ROUND; }
+
+bool has_area(const DocObject& o) { return o.w > 0 && o.h > 0; }
+
+void region_path(cairo_t* cr, const DocObject& o) {
+  cairo_new_path(cr);
+  if (o.type == OBJ_MASK_ROUND && !(o.rx > 0)) {
+    canvas_ellipse(cr, o.x + o.w / 2, o.y + o.h / 2, o.w / 2, o.h / 2, 0, 2 * std::numbers::pi, false);
+  } else if (o.type == OBJ_MASK_ROUND) {
+    canvas_round_rect(cr, o.x, o.y, o.w, o.h, corner_radius(o.rx, o.w, o.h));
+  } else {
+    cairo_rectangle(cr, o.x, o.y, o.w, o.h);
+  }
 }
 
 void draw_object(cairo_t* cr, const DocObject& o, DrawEnv& env) {
@@ -98,8 +100,6 @@ void draw_object(cairo_t* cr, const DocObject& o, DrawEnv& env) {
     draw_text(cr, o, env.pictures);
   }
 }
-
-}  // namespace
 
 double corner_radius(double r, double w, double h) { return std::max(0.0, std::min({r, w / 2, h / 2})); }
 

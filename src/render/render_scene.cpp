@@ -8,25 +8,6 @@ namespace {
 
 constexpr int OFFSCREEN_TARGETS = 4;
 
-// Each attached buffer's objects drawn into a picture of the user texture's size, which
-// objects drawn later (in later buffers and on screen) show as their texture.
-void draw_buffers(const SceneDocument& doc, DrawEnv& env) {
-  for (const UserTextureEntry& ut : doc.user_textures) {
-    const auto order = doc.offscreen_orders.find(ut.target);
-    if (ut.target < 0 || ut.target >= OFFSCREEN_TARGETS || order == doc.offscreen_orders.end()) continue;
-    if (!(ut.w > 0 && ut.h > 0) || ut.w > MAX_BUFFER_SIDE || ut.h > MAX_BUFFER_SIDE) continue;
-    Surface buffer = new_surface(ut.w, ut.h);
-    Context cr(cairo_create(buffer.get()));
-    if (!ut.transparent) {
-      cairo_set_source_rgb(cr.get(), 0, 0, 0);
-      cairo_paint(cr.get());
-    }
-    draw_list(cr.get(), order->second, env);
-    cr.reset();
-    env.pictures.add_buffer(ut.slot, std::move(buffer));
-  }
-}
-
 // The HUD's surface of the last frame, cleared, or a new one.
 cairo_surface_t* clear_hud(FrameMemory& memory) {
   if (!memory.hud) {
@@ -63,6 +44,23 @@ void draw_hud(const SceneDocument& doc, const RenderSources& sources, cairo_surf
 }
 
 }  // namespace
+
+void draw_buffers(const SceneDocument& doc, DrawEnv& env) {
+  for (const UserTextureEntry& ut : doc.user_textures) {
+    const auto order = doc.offscreen_orders.find(ut.target);
+    if (ut.target < 0 || ut.target >= OFFSCREEN_TARGETS || order == doc.offscreen_orders.end()) continue;
+    if (!(ut.w > 0 && ut.h > 0) || ut.w > MAX_BUFFER_SIDE || ut.h > MAX_BUFFER_SIDE) continue;
+    Surface buffer = new_surface(ut.w, ut.h);
+    Context cr(cairo_create(buffer.get()));
+    if (!ut.transparent) {
+      cairo_set_source_rgb(cr.get(), 0, 0, 0);
+      cairo_paint(cr.get());
+    }
+    draw_list(cr.get(), order->second, env);
+    cr.reset();
+    env.pictures.add_buffer(ut.slot, std::move(buffer));
+  }
+}
 
 void HudSurfaceFree::operator()(_cairo_surface* surface) const { cairo_surface_destroy(surface); }
 

@@ -37,8 +37,8 @@ constexpr std::array<std::pair<std::string_view, int>, 2> KINDS{{{IMAGE_PREFIX, 
 
 bool persistable(int slot) { return slot >= 0 && slot < CACHE_NON_PERSISTENT_SLOT; }
 
-fs::path cache_file(std::string_view prefix, int slot, std::string_view suffix) {
-  return fs::path(CACHE_DIR) / fmt::format("{}{}{}", prefix, slot, suffix);
+fs::path cache_file(const fs::path& dir, std::string_view prefix, int slot, std::string_view suffix) {
+  return dir / fmt::format("{}{}{}", prefix, slot, suffix);
 }
 
 // Written beside the target and renamed over it, so no reader ever sees half a file. The
@@ -66,17 +66,17 @@ void write_atomic(const fs::path& path, ByteView data) {
 void save_image(const Scene& scene, int slot) {
   const auto it = scene.images.slots.find(slot);
   if (it == scene.images.slots.end() || !persistable(slot)) return;
-  fs::create_directories(CACHE_DIR);
-  write_atomic(cache_file(IMAGE_PREFIX, slot, DATA_SUFFIX), it->second);
+  fs::create_directories(scene.cache_dir);
+  write_atomic(cache_file(scene.cache_dir, IMAGE_PREFIX, slot, DATA_SUFFIX), it->second);
 }
 
 void save_font(const Scene& scene, int slot) {
   const auto it = scene.fonts.slots.find(slot);
   if (it == scene.fonts.slots.end() || !persistable(slot)) return;
-  fs::create_directories(CACHE_DIR);
-  write_atomic(cache_file(FONT_PREFIX, slot, DATA_SUFFIX), it->second);
+  fs::create_directories(scene.cache_dir);
+  write_atomic(cache_file(scene.cache_dir, FONT_PREFIX, slot, DATA_SUFFIX), it->second);
   // A side file left from an earlier font must not vouch for this one.
-  const fs::path crc_path = cache_file(FONT_PREFIX, slot, CRC_SUFFIX);
+  const fs::path crc_path = cache_file(scene.cache_dir, FONT_PREFIX, slot, CRC_SUFFIX);
   if (const uint32_t* crc = scene.cache_index.crcs.find({CACHE_TYPE_FONT, slot})) {
     Bytes le;
     put_le(le, *crc, 4);
@@ -152,8 +152,8 @@ std::vector<CacheFile> list_cache_files(DebugLog& log, const fs::path& dir) {
 }
 
 // The upload's CRC of a font, when its side file holds one.
-std::optional<uint32_t> read_font_crc(DebugLog& log, int slot) {
-  const fs::path path = cache_file(FONT_PREFIX, slot, CRC_SUFFIX);
+std::optional<uint32_t> read_font_crc(DebugLog& log, const fs::path& dir, int slot) {
+  const fs::path path = cache_file(dir, FONT_PREFIX, slot, CRC_SUFFIX);
   std::error_code ec;
   if (!fs::exists(path, ec)) return std::nullopt;
   try {
@@ -178,14 +178,15 @@ void save_cache(const Scene& scene, std::optional<int> slot, std::optional<int> 
   for (const auto& [font_slot, data] : scene.fonts.slots) save_font(scene, font_slot);
 }
 
-void remove_cache_files(std::optional<int> slot) {
+void remove_cache_files(const Scene& scene, std::optional<int> slot) {
+  const fs::path& dir = scene.cache_dir;
   std::error_code ec;
   if (slot) {
-    for (const auto& [prefix, typ] : KINDS) fs::remove(cache_file(prefix, *slot, DATA_SUFFIX), ec);
-    fs::remove(cache_file(FONT_PREFIX, *slot, CRC_SUFFIX), ec);
+    for (const auto& [prefix, typ] : KINDS) fs::remove(cache_file(dir, prefix, *slot, DATA_SUFFIX), ec);
+    fs::remove(cache_file(dir, FONT_PREFIX, *slot, CRC_SUFFIX), ec);
     return;
   }
-  for (fs::directory_iterator it(CACHE_DIR, ec), end; !ec && it != end; it.increment(ec)) {
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
     const bool cached = slot_part(name, IMAGE_PREFIX) || slot_part(name, FONT_PREFIX);
     const bool font_crc = name.starts_with(FONT_PREFIX) && name.ends_with(CRC_SUFFIX);
@@ -194,7 +195,7 @@ void remove_cache_files(std::optional<int> slot) {
 }
 
 void load_cache(Scene& scene) {
-  const fs::path dir = CACHE_DIR;
+  const fs::path& dir = scene.cache_dir;
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) return;
 
@@ -215,7 +216,7 @@ void load_cache(Scene& scene) {
       ++loaded_images;
     } else {
       if (persistent) {
-        const auto crc = read_font_crc(scene.log, file.slot);
+        const auto crc = read_font_crc(scene.log, dir, file.slot);
         if (crc) scene.cache_index.crcs.insert_or_assign({CACHE_TYPE_FONT, file.slot}, *crc);
       }
       scene.fonts.slots[file.slot] = std::move(data);

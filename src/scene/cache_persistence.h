@@ -1,6 +1,6 @@
 #pragma once
-// Uploaded images and fonts survive restarts as files in the folder "cache" of the
-// working directory: "image_{slot}.bin" (payload with its CRC trailer) and
+// Uploaded images and fonts survive restarts as files in the scene's cache folder ("cache"
+// in the data folder): "image_{slot}.bin" (payload with its CRC trailer) and
 // "font_{slot}.bin" (SIF2 without it) beside "font_{slot}.crc" (the upload's CRC, 4 bytes
 // little-endian), so the handshake after a restart reports what the phone uploaded.
 #include <cstddef>
@@ -10,6 +10,7 @@ namespace ostrelws {
 
 class Scene;
 
+// The cache folder's name inside the data folder.
 inline constexpr const char* CACHE_DIR = "cache";
 // No upload can be larger (the transfer cap), so a bigger file is not ours.
 inline constexpr std::size_t MAX_CACHE_FILE_BYTES = 16u << 20;
@@ -21,7 +22,7 @@ void save_cache(const Scene& scene, std::optional<int> slot = std::nullopt, std:
 
 // Deletes the files of one slot (image, font and the font's CRC), or of every slot; other
 // files of the folder stay. Missing files are skipped.
-void remove_cache_files(std::optional<int> slot = std::nullopt);
+void remove_cache_files(const Scene& scene, std::optional<int> slot = std::nullopt);
 
 // Reads the folder into the caches (not the bindings); a missing folder loads nothing.
 // Files that cannot be read or whose slot is not a slot number are reported and skipped.

@@ -1,12 +1,16 @@
 #include "scene/scene.h"
 
+#include <utility>
+
 #include <fmt/format.h>
 
 #include "scene/stock_fonts.h"
 
 namespace ostrelws {
 
-Scene::Scene(DebugLog& log) : log(log) { _register_stock_fonts(); }
+Scene::Scene(DebugLog& log, std::filesystem::path cache_dir) : log(log), cache_dir(std::move(cache_dir)) {
+  _register_stock_fonts();
+}
 
 void Scene::_register_stock_fonts() { fonts.bind_stock(load_stock_fonts()); }
 

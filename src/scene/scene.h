@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <deque>
 #include <map>
 #include <memory>
@@ -54,6 +55,7 @@ namespace ostrelws {
 class Scene {
  public:
   DebugLog& log;  // first: the tree logs through it
+  const std::filesystem::path cache_dir;
 
   // What is drawn.
   DrawTree tree{log};
@@ -97,7 +99,8 @@ class Scene {
   ChangeCount changes;  // before the lock, which moves it
   SceneLock lock{changes};
 
-  explicit Scene(DebugLog& log);
+  // `cache_dir`: where the uploaded images and fonts are kept (cache_persistence.h).
+  Scene(DebugLog& log, std::filesystem::path cache_dir);
   Scene(const Scene&) = delete;
   Scene& operator=(const Scene&) = delete;
 

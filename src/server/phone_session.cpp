@@ -165,6 +165,9 @@ awaitable<void> PhoneSession::_send_ready_sequence() {
     }
     co_await send_packet(std::move(power));
     co_await send_packet(std::move(display));
+    greeted_ = true;
+    // The greeting ends the phone's arrival: what a wait for a phone sleeps on.
+    app_.arrivals.move();
   } catch (const std::exception&) {
     // The link dropped while greeting; the receive loop sees it and ends the session.
   }

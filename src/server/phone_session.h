@@ -65,6 +65,8 @@ class PhoneSession : public link::PacketSink,
                                      std::chrono::milliseconds timeout = std::chrono::milliseconds(250));
   const std::string& peer_address() const;
   int64_t session_id() const { return session_id_; }
+  // The greeting (status, cache list, power, display) has gone out and the link is up.
+  bool greeted() const { return greeted_ && !stopped_; }
 
  private:
   using Queue = boost::asio::experimental::channel<void(boost::system::error_code, std::string)>;
@@ -120,6 +122,7 @@ class PhoneSession : public link::PacketSink,
   bool link_lost_ = false;
   bool stopped_ = false;
   bool authenticated_ = false;
+  bool greeted_ = false;
   std::size_t queued_ = 0;  // messages waiting in the parse queue
   int tick_counter_ = 0;
   double tick_interval_s_ = TICK_INTERVAL_S;

@@ -11,6 +11,7 @@
 #include "base/debug_log.h"
 #include "recording/command_logger.h"
 #include "recording/log_files.h"
+#include "recording/mark_line.h"
 
 namespace ostrelws {
 
@@ -50,6 +51,23 @@ void register_recording_routes(http::Router& router, ServerContext& ctx) {
     for (const LogFileInfo& info : list_log_files(logger.dir())) list.push_back(log_file_json(info));
     return Response::json_in_order(list);
   });
+
+  // A named moment of a test, at its place among the commands of the open log.
+  router.add_worker(
+      "POST", "/api/mark",
+      [&logger, &log](Request& request) {
+        const auto name = name_field(request.json, "name");
+        if (!name || !is_mark_name(*name)) {
+          return Response::detail("name must be 1 to 64 letters, digits, '-', '_' or '.', not starting with '.'", 422);
+        }
+        if (!logger.log_event(MARK_EVENT, mark_members(*name))) {
+          return Response::detail("No session log is open (recording is stopped)", 409);
+        }
+        log(fmt::format("MARK: {}", *name));
+        return Response::json_in_order(
+            {{"status", "ok"}, {"name", *name}, {"log", logger.get_current_log_file().value_or("")}});
+      },
+      json_body);
 
   router.add_worker("POST", "/api/record/start", [&logger, &log](Request&) {
     log("REQ: /api/record/start");
@@ -99,10 +117,10 @@ void register_recording_routes(http::Router& router, ServerContext& ctx) {
 
   router.add_worker(
       "POST", "/api/logs/reveal",
-      [&workers](Request& request) {
+      [&workers, &logger](Request& request) {
         const auto name = name_field(request.json, "name");
         if (!name) return Response::status_error("Missing name");
-        const auto path = reveal_log(*name);
+        const auto path = reveal_log(*name, logger.dir());
         if (!path) return Response::status_error("Reveal failed");
         auto argv = reveal_command(*path);
         if (!find_program(argv[0])) return Response::status_error("Reveal failed");

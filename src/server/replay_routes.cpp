@@ -79,7 +79,7 @@ Response load_log(AppState& app, const json& body) {
     return Response::status_error("Missing path");
   }
   // The path comes from a page: only the recorder's own files may be read.
-  const auto path = replay_log_path(LOG_DIR, field->get<std::string>());
+  const auto path = replay_log_path(app.command_logger.dir(), field->get<std::string>());
   if (!path) return Response::status_error("Path is outside the log folder");
   std::vector<ordered_json> display;
   try {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <thread>
 
 #include <boost/asio/bind_cancellation_slot.hpp>
@@ -47,6 +49,7 @@
 #include "server/status_routes.h"
 #include "server/recording_routes.h"
 #include "server/replay_routes.h"
+#include "server/scene_query_routes.h"
 #include "server/viewer_sync.h"
 #include "viewer/cache_routes.h"
 #include "viewer/dashboard_routes.h"
@@ -106,34 +109,35 @@ std::string_view shown_token(const LinkConfig& link) {
   return link.auth_token_generated ? std::string_view(link.auth_token) : "<GLASSES_SIM_AUTH_TOKEN>";
 }
 
-void print_viewer_lines(const CommandLine& cl, const LinkConfig& link, LocalAddressCache& local) {
+void print_viewer_lines(const CommandLine& cl, int port, const LinkConfig& link, LocalAddressCache& local) {
   if (cl.host == "0.0.0.0") {
-    say(fmt::format("🌐 Web viewer (local): http://127.0.0.1:{}/", cl.port));
+    say(fmt::format("🌐 Web viewer (local): http://127.0.0.1:{}/", port));
     for (const auto& [name, address] : local.get().interfaces) {
-      say(fmt::format("🌐 Web viewer (LAN):   {}", url_with_token(address, cl.port, shown_token(link))));
+      say(fmt::format("🌐 Web viewer (LAN):   {}", url_with_token(address, port, shown_token(link))));
     }
     say(fmt::format("📱 On your phone, connect to: {}", _phone_connect_ip(local, {})));
   } else if (on_this_computer_only(cl.host)) {
-    say(fmt::format("🌐 Web viewer: http://{}:{}/", cl.host, cl.port));
+    say(fmt::format("🌐 Web viewer: http://{}:{}/", cl.host, port));
   } else {
-    say(fmt::format("🌐 Web viewer: {}", url_with_token(cl.host, cl.port, shown_token(link))));
+    say(fmt::format("🌐 Web viewer: {}", url_with_token(cl.host, port, shown_token(link))));
   }
+}
+
+// For the script that started us: the port (a free one for --port 0) and the token, unless
+// the script set the token itself, which it then knows and which stays out of CI logs.
+std::string start_json(int port, const LinkConfig& link) {
+  return nlohmann::ordered_json{
+      {"port", port},
+      {"token", link.auth_token_generated ? nlohmann::ordered_json(link.auth_token) : nlohmann::ordered_json(nullptr)}}
+      .dump();
 }
 
 }  // namespace
 
 int run_simulator(int argc, const char* const* argv) {
-  AppState app;
-  try {
-    apply_sim_settings(load_sim_settings(), app.scene);
-  } catch (const std::exception&) {
-    // A broken settings file behaves like an empty one.
-  }
-
   const auto parsed = parse_command_line(argc, argv);
   if (const int* code = std::get_if<int>(&parsed)) return *code;
   const CommandLine& cl = std::get<CommandLine>(parsed);
-  apply_log_switches(cl, app.log.switches);
 
   LinkConfig link;
   std::vector<std::string> allowed_hosts;
@@ -144,51 +148,31 @@ int run_simulator(int argc, const char* const* argv) {
     std::fprintf(stderr, "Error: %s\n", e.what());
     return 2;
   }
-
-  app.log(fmt::format("Runtime: packaged=False folder={} platform=linux", program_dir().string()));
-  app.viewer.release_ui = cl.release;
-  app.devices.echo_mode = resolve_echo_mode(cl.aec, cl.half_duplex);
-  app.devices.mic_file = cl.mic_file;
-  read_device_environment(app.log, app.devices);
-  app.devices.speaker_file = cl.speaker_file;
+  link.link_seed = cl.link_seed;
   const LinkProfile* link_profile = find_link_profile(cl.link_profile);
   if (!link_profile) {
     std::fprintf(stderr, "Error: unknown link profile '%s'; known: %s\n", cl.link_profile.c_str(),
                  link_profile_names().c_str());
     return 2;
   }
-  app.link.set_profile(*link_profile);
-  link.link_seed = cl.link_seed;
-
   const auto gui = resolve_gui(cl.gui);
   if (const std::string* error = std::get_if<std::string>(&gui)) {
     say(*error);
     return 1;
   }
   const GuiMode& mode = std::get<GuiMode>(gui);
-  if (mode.tk_notice) say("ℹ️  The desktop (Tk) renderer was removed; the HUD renders in the browser. Using web mode.");
+  if (!cl.data_dir.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(cl.data_dir, ec);
+    if (ec || !std::filesystem::is_directory(cl.data_dir)) {
+      std::fprintf(stderr, "Error: cannot use %s as the data folder: %s\n", cl.data_dir.string().c_str(),
+                   ec ? ec.message().c_str() : "not a folder");
+      return 2;
+    }
+  }
 
-  const bool playback_loaded = cl.playback && load_playback(app, *cl.playback, cl.speed);
-
-  say(fmt::format("🚀 Starting simulator in '{}' mode...", mode.mode));
-  say("   Platform: linux");
-  say(fmt::format("   Runtime: C++ (Boost {}.{})", BOOST_VERSION / 100000, BOOST_VERSION / 100 % 1000));
-  say("   Packaged: False");
-
-  request_macos_media_access();
-  load_cache(app.scene);
-  std::string cap_warning;
-  app.command_logger.set_size_cap(log_size_cap_from(std::getenv("GLASSES_SIM_LOG_MAX_MB"), &cap_warning));
-  if (!cap_warning.empty()) say(cap_warning);
-  // Every phone session is recorded from the start.
-  app.command_logger.start_session();
-  app.replay.replay_manager.start();
-  if (playback_loaded) app.replay.replay_manager.play();
-
-  // Bound to one outside address, even this computer's browser comes from that address.
-  const std::string web_url = cl.host == "0.0.0.0" || on_this_computer_only(cl.host)
-                                  ? browser_url(cl.host, cl.port)
-                                  : url_with_token(cl.host, cl.port, link.auth_token);
+  AppState app(stdout, DataDir{cl.data_dir});
+  apply_log_switches(cl, app.log.switches);
 
   asio::io_context loop(1);
   asio::thread_pool workers(std::max(4u, std::thread::hardware_concurrency()));
@@ -214,10 +198,60 @@ int run_simulator(int argc, const char* const* argv) {
   register_texture_routes(router, app, texture_pictures);
   HudMemo hud_memo;
   register_hud_routes(router, app, texture_pictures, hud_memo);
+  register_scene_query_routes(router, ctx, texture_pictures, hud_memo);
   register_video_routes(router, app);
   register_text_routes(router, app, text_rendering);
-  register_cache_routes(router, app.log, workers);
+  register_cache_routes(router, app.log, app.data_dir.cache(), workers);
   router.set_gate(std::make_shared<http::RequestGate>(make_gate_policy(std::move(allowed_hosts), link, app.log)));
+
+  // Bound before anything is printed, so that the port can be the first line; nothing is
+  // served before the loop runs.
+  http::Server server(loop, workers, router);
+  try {
+    server.listen(cl.host, static_cast<uint16_t>(cl.port));
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "Error: cannot serve on %s:%d: %s\n", cl.host.c_str(), cl.port, e.what());
+    return 1;
+  }
+  const int port = server.port();
+  if (cl.print_json) say(start_json(port, link));
+
+  try {
+    apply_sim_settings(load_sim_settings(app.data_dir.settings_file()), app.scene);
+  } catch (const std::exception&) {
+    // A broken settings file behaves like an empty one.
+  }
+  app.log(fmt::format("Runtime: packaged=False folder={} platform=linux", program_dir().string()));
+  app.viewer.release_ui = cl.release;
+  app.devices.echo_mode = resolve_echo_mode(cl.aec, cl.half_duplex);
+  app.devices.mic_file = cl.mic_file;
+  read_device_environment(app.log, app.devices);
+  app.devices.speaker_file = cl.speaker_file;
+  app.link.set_profile(*link_profile);
+  if (mode.tk_notice) say("ℹ️  The desktop (Tk) renderer was removed; the HUD renders in the browser. Using web mode.");
+
+  const bool playback_loaded = cl.playback && load_playback(app, *cl.playback, cl.speed);
+
+  say(fmt::format("🚀 Starting simulator in '{}' mode...", mode.mode));
+  say("   Platform: linux");
+  say(fmt::format("   Runtime: C++ (Boost {}.{})", BOOST_VERSION / 100000, BOOST_VERSION / 100 % 1000));
+  say("   Packaged: False");
+  if (!cl.data_dir.empty()) say(fmt::format("📁 Data folder: {}", cl.data_dir.string()));
+
+  request_macos_media_access();
+  load_cache(app.scene);
+  std::string cap_warning;
+  app.command_logger.set_size_cap(log_size_cap_from(std::getenv("GLASSES_SIM_LOG_MAX_MB"), &cap_warning));
+  if (!cap_warning.empty()) say(cap_warning);
+  // Every phone session is recorded from the start.
+  app.command_logger.start_session();
+  app.replay.replay_manager.start();
+  if (playback_loaded) app.replay.replay_manager.play();
+
+  // Bound to one outside address, even this computer's browser comes from that address.
+  const std::string web_url = cl.host == "0.0.0.0" || on_this_computer_only(cl.host)
+                                  ? browser_url(cl.host, port)
+                                  : url_with_token(cl.host, port, link.auth_token);
 
   // The scene's own tasks: replay batches to the scene and the animation clock, each asleep
   // while it has nothing to do; and the probe of the loop's lag while anyone is served.
@@ -240,15 +274,8 @@ int run_simulator(int argc, const char* const* argv) {
                    asio::bind_cancellation_slot(stop_link_drops.slot(), asio::detached));
   }
 
-  http::Server server(loop, workers, router);
-  try {
-    server.listen(cl.host, static_cast<uint16_t>(cl.port));
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "Error: cannot serve on %s:%d: %s\n", cl.host.c_str(), cl.port, e.what());
-    return 1;
-  }
-
-  if (mode.web) print_viewer_lines(cl, link, app.local_addresses);
+  say(fmt::format("🔌 Serving on {}:{}", cl.host, port));
+  if (mode.web) print_viewer_lines(cl, port, link, app.local_addresses);
   if (link.auth_token_generated) say(fmt::format("🔑 Phone access token: {}", link.auth_token));
 
   asio::steady_timer browser_timer(loop);

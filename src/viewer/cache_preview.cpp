@@ -17,7 +17,6 @@
 #include "codecs/png_codec.h"
 #include "codecs/sif2_font.h"
 #include "base/debug_log.h"
-#include "scene/cache_persistence.h"
 
 namespace ostrelws {
 namespace {
@@ -55,12 +54,12 @@ void write_file(const fs::path& path, const std::string& bytes) {
 
 }  // namespace
 
-CachePreview cache_preview(DebugLog& log, const std::string& kind_text, const std::string& slot_text) {
+CachePreview cache_preview(DebugLog& log, const fs::path& dir, const std::string& kind_text,
+                           const std::string& slot_text) {
   const std::string kind = normalised_kind(kind_text);
   if (kind != "image" && kind != "font") return {400, "invalid kind", {}};
   const auto slot = parse_slot(slot_text);
   if (!slot) return {400, "invalid slot", {}};
-  const fs::path dir = CACHE_DIR;
   std::error_code ec;
   fs::create_directories(dir / "inspected", ec);
 

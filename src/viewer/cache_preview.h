@@ -1,6 +1,6 @@
 #pragma once
 // Pictures of the persisted asset cache for the dashboard's cache panel: a cached image
-// as PNG, a cached font as its glyph table. Previews are kept in cache/inspected and
+// as PNG, a cached font as its glyph table. Previews are kept in the folder "inspected" of the cache folder and
 // made again only when the cached file is newer.
 #include <filesystem>
 #include <string>
@@ -15,8 +15,9 @@ struct CachePreview {
   std::filesystem::path file;       // the preview PNG when status is 200
 };
 
-// kind: "image" or "font" (case and surrounding blanks ignored); slot: decimal 0..255.
+// `dir`: the cache folder; kind: "image" or "font" (case and surrounding blanks ignored); slot: decimal 0..255.
 // What drawing a font table says goes to `log`.
-CachePreview cache_preview(DebugLog& log, const std::string& kind, const std::string& slot);
+CachePreview cache_preview(DebugLog& log, const std::filesystem::path& dir, const std::string& kind,
+                           const std::string& slot);
 
 }  // namespace ostrelws

@@ -12,7 +12,6 @@
 #include "app/run_command.h"
 #include "base/debug_log.h"
 #include "base/util.h"
-#include "scene/cache_persistence.h"
 #include "viewer/cache_preview.h"
 
 namespace ostrelws {
@@ -34,8 +33,8 @@ constexpr const char* FILE_BROWSER = "xdg-open";
 constexpr auto INSPECTOR_TIME_LIMIT = std::chrono::minutes(5);
 constexpr auto FILE_BROWSER_TIME_LIMIT = std::chrono::minutes(1);
 
-Response preview_response(DebugLog& log, const Request& request) {
-  const CachePreview preview = cache_preview(log, request.params.at("kind"), request.params.at("slot"));
+Response preview_response(DebugLog& log, const fs::path& dir, const Request& request) {
+  const CachePreview preview = cache_preview(log, dir, request.params.at("kind"), request.params.at("slot"));
   if (preview.status != 200) return Response::bytes(preview.error, "text/plain; charset=utf-8", preview.status);
   Response response;
   response.content_type = "image/png";
@@ -43,9 +42,9 @@ Response preview_response(DebugLog& log, const Request& request) {
   return response;
 }
 
-Response open_cache(boost::asio::thread_pool& workers) {
+Response open_cache(boost::asio::thread_pool& workers, const fs::path& dir) {
   std::error_code ec;
-  const fs::path path = fs::absolute(CACHE_DIR, ec);
+  const fs::path path = fs::absolute(dir, ec);
   const auto program = find_program(FILE_BROWSER);
   if (!program) {
     nlohmann::ordered_json reply;
@@ -61,15 +60,15 @@ Response open_cache(boost::asio::thread_pool& workers) {
   return Response::json_in_order({{"status", "ok"}, {"path", path.string()}});
 }
 
-void run_inspector(DebugLog& log) {
+void run_inspector(DebugLog& log, const fs::path& dir) {
   const fs::path inspector = program_dir() / "ostrel-inspect";
-  log("CACHE: Running inspector " + inspector.string() + " on " + CACHE_DIR + "/");
+  log("CACHE: Running inspector " + inspector.string() + " on " + dir.string() + "/");
   if (!fs::exists(inspector)) {
     log("CACHE ERR: Inspector failed: " + inspector.string() + " not found");
     return;
   }
-  if (run_command({inspector.string(), CACHE_DIR}, INSPECTOR_TIME_LIMIT)) {
-    log("CACHE: Inspector finished. Check cache/inspected/ dir.");
+  if (run_command({inspector.string(), dir.string()}, INSPECTOR_TIME_LIMIT)) {
+    log("CACHE: Inspector finished. Check " + (dir / "inspected").string() + "/ dir.");
   } else {
     log("CACHE ERR: Inspector failed: it exited with an error or ran too long");
   }
@@ -77,12 +76,13 @@ void run_inspector(DebugLog& log) {
 
 }  // namespace
 
-void register_cache_routes(http::Router& router, DebugLog& log, boost::asio::thread_pool& workers) {
+void register_cache_routes(http::Router& router, DebugLog& log, const fs::path& dir,
+                           boost::asio::thread_pool& workers) {
   router.add_worker("GET", "/api/cache/preview/{kind}/{slot}",
-                    [&log](Request& request) { return preview_response(log, request); });
-  router.add_worker("POST", "/open_cache", [&workers](Request&) { return open_cache(workers); });
-  router.add_worker("POST", "/render_cache", [&log, &workers](Request&) {
-    boost::asio::post(workers, [&log] { run_inspector(log); });
+                    [&log, dir](Request& request) { return preview_response(log, dir, request); });
+  router.add_worker("POST", "/open_cache", [&workers, dir](Request&) { return open_cache(workers, dir); });
+  router.add_worker("POST", "/render_cache", [&log, &workers, dir](Request&) {
+    boost::asio::post(workers, [&log, dir] { run_inspector(log, dir); });
     return Response::status_ok();
   });
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The cache panel's requests: previews of cached assets, opening the cache folder, and
 // running the cache inspector over it.
+#include <filesystem>
+
 #include <boost/asio/thread_pool.hpp>
 
 #include "http/router.h"
@@ -9,6 +11,8 @@ namespace ostrelws {
 
 class DebugLog;
 
-void register_cache_routes(http::Router& router, DebugLog& log, boost::asio::thread_pool& workers);
+// `dir`: the cache folder.
+void register_cache_routes(http::Router& router, DebugLog& log, const std::filesystem::path& dir,
+                           boost::asio::thread_pool& workers);
 
 }  // namespace ostrelws

@@ -135,4 +135,14 @@ Snapshot _scene_snapshot(AppState& app, std::string_view host, int port) {
   return result;
 }
 
+std::optional<SnapshotJson> scene_document_now(AppState& app) {
+  std::optional<SceneCopy> copy;
+  {
+    std::unique_lock lock(app.scene.lock.for_reading, std::defer_lock);
+    if (!lock.try_lock_for(SCENE_LOCK_WAIT)) return std::nullopt;
+    copy = copy_scene(app, false);
+  }
+  return build_document(app, std::move(*copy), DocumentInputs{"", "", wall_time_s(), nullptr});
+}
+
 }  // namespace ostrelws

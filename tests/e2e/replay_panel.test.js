@@ -171,6 +171,25 @@ test('a compressed block is one row whose inner commands open beneath it; an inn
   await waitForPixels(page.locator('#hud-canvas'), HUD_W, [{ what: 'the rectangle the block drew', at: RED_AT, rgb: [255, 0, 0] }]);
 });
 
+test('marks are rows after the step they followed, counted as no step; a click on one seeks to that step', async () => {
+  const line = (c, i) => JSON.stringify({ idx: i, ts: 100 + i * 0.01, op: c[0], data: c.toString('hex'), pkt_id: i });
+  const mark = (name, ts) => JSON.stringify({ ts, event: 'mark', name });
+  const lines = [mark('start', 99.99), ...RECT.map(line), mark('red-drawn', 100.035), ...TEXT.map((c, i) => line(c, i + 4))];
+  fs.writeFileSync(path.join(logsDir(), 'session_commands_marks.txt'), `${lines.join('\n')}\n`);
+  await button('Refresh').click();
+  await button('Load session_commands_marks.txt').click();
+  await waitText('#replay-name', 'session_commands_marks.txt');
+  await waitUntil(async () => (await shownIdx()).join() === 'mark,0,1,2,3,mark,4,5,6,7', { what: 'the marks among the steps' });
+  await waitText('#replay-position', '0 / 8');
+  const marks = page.locator('#replay-commands li.cmd-mark');
+  assert.deepEqual(await marks.locator('.cmd-op').allTextContents(), ['MARK', 'MARK']);
+  assert.deepEqual(await marks.locator('.cmd-text').allTextContents(), ['start', 'red-drawn']);
+
+  await marks.nth(1).locator('.cmd-seek').click();
+  await waitIndex(3);
+  await waitForPixels(page.locator('#hud-canvas'), HUD_W, [{ what: 'the rectangle drawn before the mark', at: RED_AT, rgb: [255, 0, 0] }]);
+});
+
 test('log files are renamed, protected, unprotected and deleted from their rows; a refused rename says why', async () => {
   const renamed = 'session_commands_renamed.txt';
   const kept = 'session_commands_renamed_protected.txt';

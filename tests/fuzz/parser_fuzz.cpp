@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "parser/stream_parser.h"
+#include "scene/cache_persistence.h"
 #include "scene/scene.h"
 
 namespace {
@@ -42,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size -= 2;
 
   ostrelws::DebugLog log(nullptr);  // what the parser logs is not under test
-  ostrelws::Scene scene(log);
+  ostrelws::Scene scene(log, ostrelws::CACHE_DIR);
   scene.device.report_fw_version[0] = (mode & 1) ? 47 : 30;
   ostrelws::StreamParser parser(scene);
   const bool replay = mode & 2;

@@ -350,6 +350,27 @@ export async function startSim({
   }
 }
 
+/**
+ * Start the simulator on a port it picks itself (--port 0 --print-json): the first line of
+ * its output, kept as sim.started, names the port and the token (null when set here).
+ * Options as for startSim, with dataDir for --data-dir.
+ */
+export async function startSimPickingPort({ cwd, dataDir, args = [], env = {}, token = DEFAULT_TOKEN, readyTimeout = 20000 } = {}) {
+  const ownsDir = !cwd;
+  const dir = cwd ?? makeWorkDir();
+  const fullEnv = hygienicEnv({ ...(token === null ? {} : { GLASSES_SIM_AUTH_TOKEN: token }), ...env });
+  const argv = ['--host', '127.0.0.1', '--port', '0', '--print-json', '--gui', 'none',
+    ...(dataDir ? ['--data-dir', dataDir] : []), ...args];
+  const sim = new Sim({ cwd: dir, ownsDir, port: null, token: fullEnv.GLASSES_SIM_AUTH_TOKEN ?? null, args: argv, env: fullEnv });
+  sim._spawn(simBinary());
+  await sim.waitForLine(/./, { stream: 'stdout', timeout: readyTimeout });
+  sim.started = JSON.parse(sim.textLines('stdout')[0]);
+  sim.port = sim.started.port;
+  sim.token ??= sim.started.token;
+  await sim._waitReady(readyTimeout);
+  return sim;
+}
+
 /** Run the simulator until it exits by itself; resolves with {code, signal, output, sim}. */
 export async function runToExit(opts = {}, timeout = 20000) {
   const sim = await startSim({ ...opts, waitReady: false });

@@ -43,6 +43,8 @@ TEST(ParseCommandLine, OptionsTakeTheirLastValue) {
          EXPECT_EQ(c.playback, std::nullopt);
          EXPECT_EQ(c.speed, 1.0);
          EXPECT_FALSE(c.release);
+         EXPECT_FALSE(c.print_json);
+         EXPECT_TRUE(c.data_dir.empty());
        }},
       {{"--port", "9000", "--port", "9001", "--host", "a", "--host=b"},
        [](const CommandLine& c) {
@@ -68,6 +70,12 @@ TEST(ParseCommandLine, OptionsTakeTheirLastValue) {
          EXPECT_EQ(c.speed, 2.5);
        }},
       {{"--scale", "3", "--release"}, [](const CommandLine& c) { EXPECT_TRUE(c.release); }},
+      {{"--port", "0", "--print-json", "--data-dir", "runs/a"},
+       [](const CommandLine& c) {
+         EXPECT_EQ(c.port, 0);
+         EXPECT_TRUE(c.print_json);
+         EXPECT_EQ(c.data_dir, std::filesystem::path("runs/a"));
+       }},
       {{"--aec", "--half-duplex"},
        [](const CommandLine& c) { EXPECT_EQ(resolve_echo_mode(c.aec, c.half_duplex), EchoMode::aec); }},
       {{"--half-duplex"},

@@ -75,10 +75,10 @@ TEST(SetReportedFwVersion, AppliesAndPersistsTheMajor) {
   ScopedWorkDir work_dir;
   write_text(std::string(SIM_SETTINGS_PATH), R"({"failOta": true})");
   test::TestScene scene;
-  SimSettingsStore settings(scene.log);
+  SimSettingsStore settings(scene.log, SIM_SETTINGS_PATH);
   EXPECT_EQ(set_version(settings, scene, " 45.1 "), std::make_pair(true, std::string("45")));
   EXPECT_EQ(scene.device.report_fw_version, (std::array<int, 4>{45, 32, 0, 0}));
-  EXPECT_EQ(_load_sim_settings(), (json{{"failOta", true}, {"fwVersion", "45"}}));
+  EXPECT_EQ(_load_sim_settings(SIM_SETTINGS_PATH), (json{{"failOta", true}, {"fwVersion", "45"}}));
 }
 
 TEST(SetReportedFwVersion, RefusedTextChangesNothing) {
@@ -91,7 +91,7 @@ TEST(SetReportedFwVersion, RefusedTextChangesNothing) {
     SCOPED_TRACE(text);
     ScopedWorkDir work_dir;
     test::TestScene scene;
-    SimSettingsStore settings(scene.log);
+    SimSettingsStore settings(scene.log, SIM_SETTINGS_PATH);
     EXPECT_EQ(set_version(settings, scene, text), std::make_pair(false, std::string(message)));
     EXPECT_EQ(scene.device.report_fw_version, (std::array<int, 4>{47, 32, 0, 0}));
     EXPECT_FALSE(std::filesystem::exists(SIM_SETTINGS_PATH));
@@ -102,7 +102,7 @@ TEST(SetReportedFwVersion, PersistFailureIsReportedButTheVersionStays) {
   ScopedWorkDir work_dir;
   write_text("cache", "a file where the folder should be");
   test::TestScene scene;
-  SimSettingsStore settings(scene.log);
+  SimSettingsStore settings(scene.log, SIM_SETTINGS_PATH);
   const auto [ok, message] = set_version(settings, scene, "50");
   EXPECT_FALSE(ok);
   EXPECT_TRUE(message.starts_with("Applied but failed to persist: ")) << message;

@@ -52,20 +52,20 @@ TEST(LoadSimSettings, FilesThatAreNotAnObjectReadAsEmpty) {
     SCOPED_TRACE(c.name);
     ScopedWorkDir work_dir;
     if (c.file_text) write_text(SETTINGS, *c.file_text);
-    EXPECT_EQ(_load_sim_settings(), c.expected);
+    EXPECT_EQ(_load_sim_settings(SETTINGS), c.expected);
   }
 }
 
 TEST(LoadSimSettings, UnreadablePathReadsAsEmpty) {
   ScopedWorkDir work_dir;
   fs::create_directories(SETTINGS);
-  EXPECT_EQ(_load_sim_settings(), json::object());
+  EXPECT_EQ(_load_sim_settings(SETTINGS), json::object());
 }
 
 TEST(SaveSimSettings, WritesSortedKeysIndentedByTwoThroughARename) {
   ScopedWorkDir work_dir;
   DebugLog log(nullptr);
-  SimSettingsStore store(log);
+  SimSettingsStore store(log, SETTINGS);
   store._save_sim_settings(json{{"micGain", 1.5}, {"brightness", 40}, {"ambientLux", {{"z", 1}, {"a", true}}}});
   EXPECT_EQ(read_text(SETTINGS),
             "{\n"
@@ -84,7 +84,7 @@ TEST(SaveSimSettings, WritesSortedKeysIndentedByTwoThroughARename) {
 TEST(SaveSimSettings, FailureNamesTheFileAndLeavesNoTemporary) {
   ScopedWorkDir work_dir;
   DebugLog log(nullptr);
-  SimSettingsStore store(log);
+  SimSettingsStore store(log, SETTINGS);
   write_text("cache", "a file where the folder should be");
   try {
     store._save_sim_settings(json{{"brightness", 40}});
@@ -98,20 +98,20 @@ TEST(SaveSimSettings, FailureNamesTheFileAndLeavesNoTemporary) {
 TEST(SaveSimSetting, ChangesOneKeyAndKeepsTheOthers) {
   ScopedWorkDir work_dir;
   DebugLog log(nullptr);
-  SimSettingsStore store(log);
+  SimSettingsStore store(log, SETTINGS);
   write_text(SETTINGS, R"({"brightness": 12, "failOta": true})");
   store._save_sim_setting("brightness", 99);
   store._save_sim_setting("micGain", 2.5);
-  EXPECT_EQ(_load_sim_settings(), (json{{"brightness", 99}, {"failOta", true}, {"micGain", 2.5}}));
+  EXPECT_EQ(_load_sim_settings(SETTINGS), (json{{"brightness", 99}, {"failOta", true}, {"micGain", 2.5}}));
 }
 
 TEST(SaveSimSetting, CorruptFileIsReplacedByTheOneKey) {
   ScopedWorkDir work_dir;
   DebugLog log(nullptr);
-  SimSettingsStore store(log);
+  SimSettingsStore store(log, SETTINGS);
   write_text(SETTINGS, "[1, 2]");
   store._save_sim_setting("failOta", false);
-  EXPECT_EQ(_load_sim_settings(), (json{{"failOta", false}}));
+  EXPECT_EQ(_load_sim_settings(SETTINGS), (json{{"failOta", false}}));
 }
 
 // The device state the settings file carries.
@@ -192,7 +192,7 @@ TEST(ApplySimSettings, EachKeyConvertsClampsOrIsSkippedOnItsOwn) {
     write_text(SETTINGS, c.file_text);
     test::TestScene scene;
     set_state(scene, BEFORE);
-    _apply_sim_settings_to_scene(_load_sim_settings(), scene);
+    _apply_sim_settings_to_scene(_load_sim_settings(SETTINGS), scene);
     EXPECT_EQ(state_of(scene), c.expected);
   }
 }
@@ -222,7 +222,7 @@ const SimSettings EVERY_FIELD{.fw_version = "45",
 TEST(SimSettingsRecord, EachFieldIsWrittenUnderItsKeyAndReadBack) {
   ScopedWorkDir work_dir;
   DebugLog log(nullptr);
-  SimSettingsStore store(log);
+  SimSettingsStore store(log, SETTINGS);
   ASSERT_EQ(saved(store, EVERY_FIELD), std::nullopt);
   EXPECT_EQ(read_text(SETTINGS),
             "{\n"
@@ -236,21 +236,21 @@ TEST(SimSettingsRecord, EachFieldIsWrittenUnderItsKeyAndReadBack) {
             "  \"fwVersion\": \"45\",\n"
             "  \"micGain\": 2.5\n"
             "}");
-  EXPECT_EQ(load_sim_settings(), EVERY_FIELD);
+  EXPECT_EQ(load_sim_settings(SETTINGS), EVERY_FIELD);
 }
 
 TEST(SimSettingsRecord, AWriteChangesItsKeysOnlyAndKeepsUnknownOnes) {
   ScopedWorkDir work_dir;
   DebugLog log(nullptr);
-  SimSettingsStore store(log);
+  SimSettingsStore store(log, SETTINGS);
   write_text(SETTINGS, R"({"brightness": "42", "micGain": "loud", "theme": [1, 2]})");
-  ASSERT_EQ(load_sim_settings(), (SimSettings{.brightness = 42, .ambient_lux = 150.0, .clipping_enabled = true}));
+  ASSERT_EQ(load_sim_settings(SETTINGS), (SimSettings{.brightness = 42, .ambient_lux = 150.0, .clipping_enabled = true}));
 
   store.persist_sim_settings({.battery_charging = false, .mic_gain = 1.5});
   store.flush();
-  EXPECT_EQ(_load_sim_settings(),
+  EXPECT_EQ(_load_sim_settings(SETTINGS),
             json::parse(R"({"battery_charging": false, "brightness": "42", "micGain": 1.5, "theme": [1, 2]})"));
-  EXPECT_EQ(load_sim_settings(), (SimSettings{.brightness = 42,
+  EXPECT_EQ(load_sim_settings(SETTINGS), (SimSettings{.brightness = 42,
                                               .ambient_lux = 150.0,
                                               .battery_charging = false,
                                               .clipping_enabled = true,
@@ -260,7 +260,7 @@ TEST(SimSettingsRecord, AWriteChangesItsKeysOnlyAndKeepsUnknownOnes) {
 TEST(SimSettingsRecord, AnEmptyRecordWritesNothing) {
   ScopedWorkDir work_dir;
   DebugLog log(nullptr);
-  SimSettingsStore store(log);
+  SimSettingsStore store(log, SETTINGS);
   store.persist_sim_settings({});
   EXPECT_EQ(saved(store, {}), std::nullopt);
   EXPECT_FALSE(fs::exists(SETTINGS));
@@ -269,7 +269,7 @@ TEST(SimSettingsRecord, AnEmptyRecordWritesNothing) {
 TEST(SimSettingsRecord, SaveReportsTheFailureWherePersistLogsIt) {
   ScopedWorkDir work_dir;
   DebugLog log(nullptr);
-  SimSettingsStore store(log);
+  SimSettingsStore store(log, SETTINGS);
   write_text("cache", "a file where the folder should be");
   const test::LogCapture lines(log);
   store.persist_sim_settings({.brightness = 5, .mic_gain = 1.0});
@@ -287,7 +287,7 @@ TEST(SimSettingsRecord, SaveReportsTheFailureWherePersistLogsIt) {
 TEST(SimSettingsStoreOrder, TheLastWriteOfAKeyWinsAndEveryKeyLands) {
   ScopedWorkDir work_dir;
   DebugLog log(nullptr);
-  SimSettingsStore store(log);
+  SimSettingsStore store(log, SETTINGS);
   constexpr int WRITES = 200;
   // Two writers on threads of their own, each with its own key, and one here on a third.
   std::thread battery([&] {
@@ -306,17 +306,17 @@ TEST(SimSettingsStoreOrder, TheLastWriteOfAKeyWinsAndEveryKeyLands) {
   EXPECT_EQ(read.battery_level, WRITES % 101);
   EXPECT_EQ(read.mic_gain, (WRITES % 7) * 0.5);
   EXPECT_EQ(read.fail_ota, false);
-  EXPECT_EQ(load_sim_settings(), read) << "the read came after every write";
+  EXPECT_EQ(load_sim_settings(SETTINGS), read) << "the read came after every write";
 }
 
 TEST(SimSettingsStoreOrder, WritesStillQueuedAtTheEndAreWritten) {
   ScopedWorkDir work_dir;
   {
     DebugLog log(nullptr);
-    SimSettingsStore store(log);
+    SimSettingsStore store(log, SETTINGS);
     for (int i = 0; i <= 100; ++i) store.persist_sim_settings({.brightness = i, .mic_gain = i / 100.0});
   }
-  EXPECT_EQ(_load_sim_settings(), (json{{"brightness", 100}, {"micGain", 1.0}}));
+  EXPECT_EQ(_load_sim_settings(SETTINGS), (json{{"brightness", 100}, {"micGain", 1.0}}));
 }
 
 // The settings page shows a stored version only when it is text, while the glasses also

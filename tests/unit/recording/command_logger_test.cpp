@@ -18,6 +18,7 @@
 #include "phone_commands.h"
 #include "base/util.h"
 #include "protocol/vocabulary.h"
+#include "recording/mark_line.h"
 #include "recording/replay_log.h"
 #include "log_capture.h"
 #include "scene/scene.h"
@@ -35,7 +36,7 @@ using Line = nlohmann::ordered_json;
 struct Recorder {
   test::TempCwd cwd;
   test::TestScene scene;
-  CommandLogger logger{scene.log};
+  CommandLogger logger{scene.log, LOG_DIR};
   StreamParser parser{scene, &logger};
 
   void feed(const Bytes& chunk) { parser.feed(chunk); }
@@ -121,6 +122,21 @@ TEST(CommandLogger, AnEventLineSitsBetweenCommandsAndTheReplayPassesOverIt) {
   const ReplayLog replay = read_replay_log(rec.path(rec.current()));
   ASSERT_EQ(replay.steps.size(), 2u);
   EXPECT_EQ(replay.steps[1].data, set_xy(5, 3, 4));
+}
+
+TEST(CommandLogger, AMarkIsAnEventLineOnlyWhileAFileIsOpen) {
+  Recorder rec;
+  const std::string name = rec.logger.start_session();
+  rec.feed(set_xy(5, 1, 2));
+  EXPECT_TRUE(rec.logger.log_event(MARK_EVENT, mark_members("after-first")));
+  rec.logger.stop_session();
+  EXPECT_FALSE(rec.logger.log_event(MARK_EVENT, mark_members("while-stopped")));
+
+  const auto lines = rec.lines(name);
+  ASSERT_EQ(lines.size(), 2u) << "the refused mark wrote nothing";
+  EXPECT_EQ(keys(lines[1]), (std::vector<std::string>{"ts", "event", "name"}));
+  EXPECT_EQ(lines[1]["event"], "mark");
+  EXPECT_EQ(lines[1]["name"], "after-first");
 }
 
 TEST(CommandLogger, SplitCommandIsLoggedOnceWithTheFirstChunksTime) {
@@ -369,7 +385,7 @@ TEST(CommandLogger, GatheredLinesReachTheFile) {
   DebugLog quiet(nullptr);
   std::string name;
   {
-    CommandLogger logger(quiet);
+    CommandLogger logger(quiet, LOG_DIR);
     name = logger.start_session();
     for (int i = 0; i < 3; ++i) logger.log_command(cmd[0], cmd, 1.0, false, i + 1);
   }

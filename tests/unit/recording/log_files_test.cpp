@@ -49,7 +49,7 @@ TEST(LogFiles, ListsSessionLogsNewestFirst) {
   logs.write("notes.txt", "x\n");
   logs.write("session_commands_x.json", "x\n");
 
-  const auto files = list_log_files();
+  const auto files = list_log_files(LOG_DIR);
   ASSERT_EQ(files.size(), 2u);
   EXPECT_EQ(files[0].name, A_PROTECTED);
   EXPECT_TRUE(files[0].is_protected);
@@ -69,7 +69,7 @@ TEST(LogFiles, ListsSessionLogsNewestFirst) {
 
 TEST(LogFiles, NoFolderListsNothing) {
   test::TempCwd cwd;
-  EXPECT_TRUE(list_log_files().empty());
+  EXPECT_TRUE(list_log_files(LOG_DIR).empty());
 }
 
 TEST(LogFiles, CleanUpKeepsTheNewestUnprotectedAndEveryProtectedFile) {
@@ -79,7 +79,7 @@ TEST(LogFiles, CleanUpKeepsTheNewestUnprotectedAndEveryProtectedFile) {
   logs.write("session_commands_older_protected.txt", "{}\n", 2000);
   logs.write("other.txt", "{}\n", 3000);
 
-  cleanup_old_logs();
+  cleanup_old_logs(LOG_DIR);
 
   for (int i = 0; i < 5; ++i) EXPECT_FALSE(logs.has(fmt_name(i))) << i;
   for (int i = 5; i < 25; ++i) EXPECT_TRUE(logs.has(fmt_name(i))) << i;
@@ -92,46 +92,46 @@ TEST(LogFiles, RenameAddsTheEndingAndNeverReplaces) {
   LogFolder logs;
   logs.write("a.txt", "1\n");
   logs.write("c.txt", "3\n");
-  EXPECT_TRUE(rename_log("a.txt", "b"));
+  EXPECT_TRUE(rename_log("a.txt", "b", LOG_DIR));
   EXPECT_TRUE(logs.has("b.txt"));
   EXPECT_FALSE(logs.has("a.txt"));
-  EXPECT_FALSE(rename_log("b.txt", "c.txt"));
+  EXPECT_FALSE(rename_log("b.txt", "c.txt", LOG_DIR));
   EXPECT_TRUE(logs.has("b.txt"));
   std::ifstream c(fs::path(LOG_DIR) / "c.txt");
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(c), {}), "3\n");
-  EXPECT_FALSE(rename_log("missing.txt", "d"));
+  EXPECT_FALSE(rename_log("missing.txt", "d", LOG_DIR));
 }
 
 TEST(LogFiles, ProtectRenamesAndDeleteRefusesProtected) {
   LogFolder logs;
   logs.write(A, "{}\n");
-  EXPECT_EQ(protect_log(A, true), A_PROTECTED);
+  EXPECT_EQ(protect_log(A, true, LOG_DIR), A_PROTECTED);
   EXPECT_TRUE(logs.has(A_PROTECTED));
-  EXPECT_EQ(protect_log(A_PROTECTED, true), A_PROTECTED);
-  EXPECT_FALSE(delete_log(A_PROTECTED));
+  EXPECT_EQ(protect_log(A_PROTECTED, true, LOG_DIR), A_PROTECTED);
+  EXPECT_FALSE(delete_log(A_PROTECTED, LOG_DIR));
   EXPECT_TRUE(logs.has(A_PROTECTED));
 
-  EXPECT_EQ(protect_log(A_PROTECTED, false), A);
-  EXPECT_EQ(protect_log(A, false), A);
-  EXPECT_TRUE(delete_log(A));
+  EXPECT_EQ(protect_log(A_PROTECTED, false, LOG_DIR), A);
+  EXPECT_EQ(protect_log(A, false, LOG_DIR), A);
+  EXPECT_TRUE(delete_log(A, LOG_DIR));
   EXPECT_FALSE(logs.has(A));
-  EXPECT_FALSE(delete_log(A));
-  EXPECT_EQ(protect_log(A, true), std::nullopt);
+  EXPECT_FALSE(delete_log(A, LOG_DIR));
+  EXPECT_EQ(protect_log(A, true, LOG_DIR), std::nullopt);
 }
 
 TEST(LogFiles, ProtectFailsWhenTheNewNameIsTaken) {
   LogFolder logs;
   logs.write(A, "new\n");
   logs.write(A_PROTECTED, "kept\n");
-  EXPECT_EQ(protect_log(A, true), std::nullopt);
+  EXPECT_EQ(protect_log(A, true, LOG_DIR), std::nullopt);
   EXPECT_EQ(fs::file_size(fs::path(LOG_DIR) / A_PROTECTED), 5u);
 }
 
 TEST(LogFiles, RevealGivesThePathOfAnExistingLog) {
   LogFolder logs;
   logs.write(A, "{}\n");
-  EXPECT_EQ(reveal_log(A), fs::path(LOG_DIR) / A);
-  EXPECT_EQ(reveal_log("missing.txt"), std::nullopt);
+  EXPECT_EQ(reveal_log(A, LOG_DIR), fs::path(LOG_DIR) / A);
+  EXPECT_EQ(reveal_log("missing.txt", LOG_DIR), std::nullopt);
 }
 
 // Every operation refuses names that could reach outside the folder, and touches nothing.
@@ -146,11 +146,11 @@ TEST(LogFiles, NamesOutsideTheFolderAreRefused) {
   const std::string bad[] = {"../outside.txt", "..", "sub/nested.txt", "/etc/passwd",
                              fs::absolute("outside.txt").string(), "a\\b.txt", "", "..txt", "link.txt"};
   for (const std::string& name : bad) {
-    EXPECT_FALSE(rename_log(name, "taken")) << name;
-    EXPECT_FALSE(rename_log("inside.txt", name)) << name;
-    EXPECT_FALSE(delete_log(name)) << name;
-    EXPECT_EQ(protect_log(name, true), std::nullopt) << name;
-    EXPECT_EQ(reveal_log(name), std::nullopt) << name;
+    EXPECT_FALSE(rename_log(name, "taken", LOG_DIR)) << name;
+    EXPECT_FALSE(rename_log("inside.txt", name, LOG_DIR)) << name;
+    EXPECT_FALSE(delete_log(name, LOG_DIR)) << name;
+    EXPECT_EQ(protect_log(name, true, LOG_DIR), std::nullopt) << name;
+    EXPECT_EQ(reveal_log(name, LOG_DIR), std::nullopt) << name;
     EXPECT_FALSE(confined_log_path(LOG_DIR, name)) << name;
   }
   EXPECT_TRUE(fs::exists("outside.txt"));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/debug_log.h"
+#include "scene/cache_persistence.h"
 #include "scene/scene.h"
 #include "scene_test_util.h"
 
@@ -41,7 +42,7 @@ TEST_F(SceneLogLines, CommandTopicLinesOfTreeOperations) {
   for (bool topic_on : {true, false}) {
     for (const auto& c : cases) {
       SCOPED_TRACE(testing::Message() << c.name << (topic_on ? " (topic on)" : " (topic off)"));
-      Scene scene(log_);
+      Scene scene(log_, CACHE_DIR);
       test::add_object(scene, 7, OBJ_TYPE_RECT, DRAW_OBJ_ID_ALL);
       test::add_object(scene, 9, OBJ_TYPE_RECT, 0xFFF2);
       lines_.clear();

@@ -12,6 +12,7 @@
 #include "base/debug_log.h"
 #include "base/util.h"
 #include "codecs/h264.h"
+#include "scene/cache_persistence.h"
 #include "scene/scene.h"
 #include "scene/video_ingest.h"
 #include "test_scene.h"
@@ -305,7 +306,7 @@ TEST_F(VideoLog, LinesOnlyWhileSwitchedOn) {
     SCOPED_TRACE(on ? "on" : "off");
     log_.switches.LOG_VID = on;
     lines_.clear();
-    Scene scene(log_);
+    Scene scene(log_, CACHE_DIR);
     const Bytes sps = hex("00000001 67 42 80 00");
     ingest_video_chunk(scene, 5, START, sps);
     ingest_video_chunk(scene, 5, 0, filler(70'000));

@@ -60,7 +60,7 @@ TEST(SettingsRoutes, EachAnswerComesAfterItsWriteAndTheLastWriteOfAKeyWins) {
   for (const Step& step : steps) {
     SCOPED_TRACE(step.body.dump());
     EXPECT_EQ(s.post(step.path, step.body).at("status"), "ok");
-    EXPECT_EQ(_load_sim_settings(), step.file);
+    EXPECT_EQ(_load_sim_settings(SIM_SETTINGS_PATH), step.file);
   }
   const json shown = s.get("/sim_settings");
   EXPECT_EQ(shown.at("fwVersion"), "46");

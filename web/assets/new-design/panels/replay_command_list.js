@@ -6,8 +6,12 @@ const ROW_H = 24;
 const OVERSCAN = 10;
 
 // Virtual rows (the commands inside a compressed block) carry a text idx; steps an integer.
+// Marks a test put into the log sit after the step they followed.
 const isStep = (entry) => Number.isInteger(entry.idx);
-const stepOf = (entry) => (isStep(entry) ? entry.idx : entry.parent_idx);
+const stepOf = (entry) => {
+  if (isStep(entry)) return entry.idx;
+  return entry.is_mark ? entry.after_step : entry.parent_idx;
+};
 
 /** First index in the ascending array a holding value, or -1. */
 function indexIn(a, value) {
@@ -133,6 +137,7 @@ export class CommandList {
     const entry = this.entries[row];
     const classes = ['cmd-row'];
     if (entry.is_virtual) classes.push('cmd-virtual');
+    if (entry.is_mark) classes.push('cmd-mark');
     if (stepOf(entry) <= this.current) classes.push('cmd-played');
     const toggle = entry.is_container
       ? h('button', {
@@ -147,7 +152,7 @@ export class CommandList {
     },
     toggle,
     h('button', { type: 'button', className: 'cmd-seek', dataset: { row }, title: entry.explanation ?? '' },
-      h('span', { className: 'cmd-idx' }, String(entry.idx)),
+      h('span', { className: 'cmd-idx' }, entry.is_mark ? '◆' : String(entry.idx)),
       h('span', { className: 'cmd-op' }, entry.op_name ?? ''),
       h('span', { className: 'cmd-text' }, entry.explanation ?? ''),
       h('span', { className: 'cmd-time' }, time)));
