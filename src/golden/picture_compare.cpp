@@ -9,7 +9,6 @@ namespace ostrelws {
 
 namespace {
 
-constexpr int MAX_PICTURE_NAME = 100;
 // The HUD under the red marks, at a third of its brightness: still readable, never red-looking.
 constexpr int DIM_DIVISOR = 3;
 constexpr Rgba DIFFERENCE_RED = {255, 0, 0, 255};
@@ -57,16 +56,6 @@ std::string comparison_summary(const PictureComparison& comparison) {
   const std::string psnr = comparison.psnr ? fmt::format("{:.1f} dB", *comparison.psnr) : "identical";
   const std::string verdict = comparison.match ? "within the allowed count" : "too many";
   return fmt::format("{} pixels differ, {} (PSNR {})", comparison.differing, verdict, psnr);
-}
-
-bool is_picture_name(std::string_view name) {
-  if (name.empty() || name.size() > MAX_PICTURE_NAME || name.front() == '.' || name.front() == ' ') return false;
-  for (const char ch : name) {
-    const bool plain = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
-                       ch == '-' || ch == '_' || ch == '.' || ch == ' ';
-    if (!plain) return false;
-  }
-  return true;
 }
 
 }  // namespace ostrelws

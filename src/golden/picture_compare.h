@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "codecs/rgba_image.h"
 
@@ -31,10 +30,5 @@ std::string size_mismatch(const RgbaImage& picture, const RgbaImage& golden);
 
 // One line for a person: "match", or "1234 pixels differ (PSNR 23.4 dB)".
 std::string comparison_summary(const PictureComparison& comparison);
-
-// A name that can stand as a file name inside the golden folder: 1 to 100 of letters,
-// digits, '-', '_', '.' and ' ', not starting with '.' or ' '. Mark names are outside
-// input, so nothing else may name a file there.
-bool is_picture_name(std::string_view name);
 
 }  // namespace ostrelws

@@ -70,19 +70,5 @@ TEST(ComparePictures, PicturesOfDifferentSizesAreNotCompared) {
   EXPECT_EQ(size_mismatch(hud, small), "640 x 400 against a golden picture of 320 x 200");
 }
 
-TEST(PictureName, OnlyPlainNamesCanNameAFileInTheGoldenFolder) {
-  const struct {
-    const char* name;
-    bool ok;
-  } cases[] = {
-      {"home", true},          {"menu open 2", true}, {"step-3_after.tap", true}, {"", false},
-      {".hidden", false},      {" lead", false},      {"../escape", false},       {"a/b", false},
-      {"a\\b", false},         {"tab\there", false},  {"caf\xC3\xA9", false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(is_picture_name(c.name), c.ok) << c.name;
-  EXPECT_TRUE(is_picture_name(std::string(100, 'a')));
-  EXPECT_FALSE(is_picture_name(std::string(101, 'a')));
-}
-
 }  // namespace
 }  // namespace ostrelws
