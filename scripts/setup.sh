@@ -16,6 +16,7 @@ PACKAGES=(
   libwebrtc-audio-processing-dev espeak-ng
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev ffmpeg
   chromium
+  curl libxml2-utils
 )
 
 missing=()

@@ -24,6 +24,9 @@ stage "tests"
 npm ci --prefix tests/e2e --no-audit --no-fund --loglevel=error
 ctest --test-dir build --output-on-failure -j2
 
+stage "the CI example: an app tested against approved pictures"
+examples/ci/run.sh
+
 stage "sanitizer build (ASan + UBSan, clang)"
 CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DSANITIZE=ON -DFUZZ=ON -DSANS_IO_ONLY=ON > /dev/null

@@ -47,10 +47,6 @@ constexpr std::string_view FONT_LABEL_SUFFIX = ".sif2";
 
 bool is_ota(int op) { return op == OUT_OPCODE_UPLOAD_OTA || op == OUT_OPCODE_UPLOAD_OTA_V2; }
 
-// The drain writes cache files only where it also logs: live, outside replay playback.
-// Replays drain without acknowledgements, so that flag tells them apart.
-bool persisting(const Scene& scene, bool send_ack) { return send_ack && !scene.playback_mode && !scene.is_seeking; }
-
 // The simulated failed update: once 30 % of the image has arrived, once per image.
 void count_ota_bytes(StreamParser& parser, const FillChunk& chunk) {
   const int section = chunk.flags & 0x7F;
@@ -175,7 +171,7 @@ void handle_fill_transfer(StreamParser& parser, ByteView command, bool send_ack)
     hand_to_decoder(parser.video_decoders(), ingest_video_chunk(scene, flags & 0xFF, flags >> 8, *payload));
   } else {
     try {
-      store(scene, op, slot, typ, *payload, persisting(scene, send_ack), parser.clock().wall_s());
+      store(scene, op, slot, typ, *payload, writes_cache_files(scene, send_ack), parser.clock().wall_s());
     } catch (const std::exception& e) {
       parser.log(fmt::format("ERROR: Failed to store resource for op=0x{:02X} flags=0x{:04X}: {} - sending NACK", op,
                              flags, e.what()));

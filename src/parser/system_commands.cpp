@@ -31,7 +31,7 @@ uint32_t crc_of(ByteView bytes) {
   return static_cast<uint32_t>(crc32(0L, bytes.data(), static_cast<uInt>(bytes.size())));
 }
 
-void clear_cache(Scene& scene, int slot) {
+void clear_cache(Scene& scene, int slot, bool remove_files) {
   if (slot == CLEAR_ALL_SLOTS) {
     scene.log("CMD SYSTEM_INFO CACHEINFO: CLEAR ALL_SLOTS");
     scene.images.slots.clear();
@@ -39,14 +39,14 @@ void clear_cache(Scene& scene, int slot) {
     scene.cache_index.clear();
     scene.textures.drop_pictures();
     scene.uploads.clear();
-    remove_cache_files(scene);
+    if (remove_files) remove_cache_files(scene);
     return;
   }
   scene.images.slots.erase(slot);
   scene.fonts.erase(slot);
   scene.cache_index.forget(slot);
   scene.uploads.forget(slot, {CACHE_TYPE_IMAGE, CACHE_TYPE_FONT, 0});
-  remove_cache_files(scene, slot);
+  if (remove_files) remove_cache_files(scene, slot);
 }
 
 }  // namespace
@@ -82,7 +82,7 @@ void handle_system_info(StreamParser& parser, ByteView command, bool send_ack) {
     reply = "CACHE_STATUS";
     if (misc & 0x80) {
       try {
-        clear_cache(scene, misc & 0x7F);
+        clear_cache(scene, misc & 0x7F, writes_cache_files(scene, send_ack));
       } catch (const std::exception& e) {
         parser.log(fmt::format("CMD SYSTEM_INFO CACHEINFO: CLEAR failed: {}", e.what()));
       }

@@ -111,7 +111,11 @@ bool read_line(std::istream& in, std::string& text, const ReplayLimits& limits, 
 void add_line(ReplayLog& log, LogInflater& inflater, const std::string& text, size_t max_commands) {
   ordered_json line = ordered_json::parse(text, nullptr, false);
   if (line.is_discarded() || !line.is_object()) return;
-  if (auto mark = mark_entry(line, static_cast<int64_t>(log.steps.size()) - 1)) {
+  const int64_t last_step = static_cast<int64_t>(log.steps.size()) - 1;
+  if (auto mark = mark_entry(line, last_step)) {
+    const auto ts = line.find("ts");
+    log.marks.push_back({line["name"].get<std::string>(), last_step,
+                         ts != line.end() && ts->is_number() ? ts->get<double>() : 0.0});
     log.display.push_back(std::move(*mark));
     return;
   }

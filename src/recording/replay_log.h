@@ -29,12 +29,20 @@ struct ReplayPacket {
   double ts = 0.0;  // the first step's
 };
 
+// A named moment a test marked among the commands (POST /api/mark).
+struct ReplayMark {
+  std::string name;
+  int64_t after_step = -1;  // the step it followed; -1 before the first
+  double ts = 0.0;          // the log's time it was written at
+};
+
 struct ReplayLog {
   std::string name;  // the file's name, without its folder; empty when not read from a file
   std::vector<nlohmann::ordered_json> display;  // includes the virtual entries of ZLIB containers
   std::vector<ReplayStep> steps;
   std::vector<ReplayPacket> packets;
   std::vector<size_t> step_packet;  // per step, its packet's number
+  std::vector<ReplayMark> marks;    // also in `display`, at their places
 };
 
 // What a log read for replay may hold, well above what the recorder writes into one file

@@ -168,6 +168,10 @@ std::optional<uint32_t> read_font_crc(DebugLog& log, const fs::path& dir, int sl
 
 }  // namespace
 
+bool writes_cache_files(const Scene& scene, bool live_command) {
+  return live_command && !scene.playback_mode && !scene.is_seeking;
+}
+
 void save_cache(const Scene& scene, std::optional<int> slot, std::optional<int> typ) {
   if (slot) {
     if (typ == CACHE_TYPE_IMAGE) save_image(scene, *slot);

@@ -15,6 +15,11 @@ inline constexpr const char* CACHE_DIR = "cache";
 // No upload can be larger (the transfer cap), so a bigger file is not ours.
 inline constexpr std::size_t MAX_CACHE_FILE_BYTES = 16u << 20;
 
+// Whether a command's effect on the cache reaches the files: only a live command (one that
+// is answered), outside replay playback and seeks. A replay mirrors the glasses' cache in
+// memory and leaves the files, which belong to the live sessions, as they are.
+bool writes_cache_files(const Scene& scene, bool live_command);
+
 // With a slot: writes that slot's image (typ 3) or font (typ 4) when it holds one; other
 // types write nothing. Without a slot: every cached image and font. The non-persistent
 // slot is never written. Each file is replaced atomically. Throws when a write fails.

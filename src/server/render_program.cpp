@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include <fmt/format.h>
 
 #include "app/render_command_line.h"
+#include "base/file_bytes.h"
 #include "codecs/png_codec.h"
 #include "recording/replay_log.h"
 #include "render/scene_document.h"
@@ -25,13 +25,6 @@ constexpr int PROGRESS_BAR_WIDTH = 30;
 constexpr double PROGRESS_REDRAW_S = 0.1;
 
 using Seconds = std::chrono::duration<double>;
-
-void write_file(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) throw std::runtime_error("cannot write " + path.string());
-}
 
 int write_still(OfflineReplay& replay, const RenderCommandLine& cl) {
   std::string where;
@@ -48,7 +41,7 @@ int write_still(OfflineReplay& replay, const RenderCommandLine& cl) {
     where = fmt::format("at {:.3f} s", *cl.time);
   }
   const RgbaImage picture = replay.picture(cl.scale);
-  write_file(cl.out, encode_png_rgba(picture.pixels.data(), picture.w, picture.h));
+  write_file_bytes(cl.out, encode_png_rgba(picture.pixels.data(), picture.w, picture.h));
   std::printf("Wrote %s: %d x %d, %s of %s\n", cl.out.string().c_str(), picture.w, picture.h, where.c_str(),
               cl.log.filename().string().c_str());
   return 0;

@@ -197,7 +197,8 @@ int run_simulator(int argc, const char* const* argv) {
   TexturePictures texture_pictures;
   register_texture_routes(router, app, texture_pictures);
   HudMemo hud_memo;
-  register_hud_routes(router, app, texture_pictures, hud_memo);
+  HudComparisons hud_comparisons;
+  register_hud_routes(router, app, texture_pictures, hud_memo, hud_comparisons);
   register_scene_query_routes(router, ctx, texture_pictures, hud_memo);
   register_video_routes(router, app);
   register_text_routes(router, app, text_rendering);

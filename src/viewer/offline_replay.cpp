@@ -116,6 +116,13 @@ void OfflineReplay::play_to(double t) { run_to(t, step_count() - 1); }
 
 void OfflineReplay::play_to_step(int64_t step) { run_to(step_time(step), step); }
 
+void OfflineReplay::play_to_mark(std::size_t mark) {
+  const ReplayMark& at = log_.marks.at(mark);
+  double t = std::max(0.0, at.ts - start_ts_);
+  if (at.after_step >= 0) t = std::max(t, step_time(at.after_step));
+  run_to(t, at.after_step);
+}
+
 render::SceneDocument OfflineReplay::document() {
   // Every video payload applied so far is decoded before the picture is taken.
   app_.video_decoders.wait_idle();

@@ -43,6 +43,11 @@ class OfflineReplay {
   // Applies the steps up to `step` included (its packet cut after it, as a seek cuts it)
   // and runs the clock to its packet's moment. Forward only, like play_to.
   void play_to_step(int64_t step);
+  // The log's marks, in the order written.
+  const std::vector<ReplayMark>& marks() const { return log_.marks; }
+  // The HUD at a mark: the steps before it applied (none of those after, however close)
+  // and the clock run to its moment. Forward only, like play_to.
+  void play_to_mark(std::size_t mark);
 
   // The HUD as it stands now, 640 x 400 times `scale`, over black; it stays until the
   // next picture.

@@ -99,6 +99,7 @@ describe('pages of other sites in this computer\'s browser', () => {
         ['/clear', {}],
         ['/api/replay/load', { path: `logs/${PLANTED_LOG}` }],
         ['/api/replay/export_video', {}],
+        ['/api/hud/compare', {}],
       ];
       for (const [p, body] of posts) {
         const reply = await sim.request('POST', p, { body: JSON.stringify(body), headers: crossSite });

@@ -160,6 +160,28 @@ TEST_F(SystemInfoFixture, CacheListAndClear) {
   EXPECT_EQ(scene._dbg.sysinfo_action, "CACHEINFO");
 }
 
+// The files belong to the live sessions: a replayed clear empties the replay's memory only,
+// so that replaying or rendering someone's log never deletes this computer's cache.
+TEST_F(SystemInfoFixture, AReplayedClearLeavesTheCacheFiles) {
+  const Bytes clear_all{OUT_OPCODE_SYSTEM_INFO, SYSINFO_CACHEINFO, 0xBF};
+  const struct {
+    const char* how;
+    bool playback;
+  } cases[] = {{"a replayed command", false}, {"a command fed during playback", true}};
+  for (const auto& c : cases) {
+    scene.images.slots[5] = {1, 2, 3, 4};
+    std::ofstream(dir / "cache" / "image_5.bin") << "x";
+    scene.playback_mode = c.playback;
+    if (c.playback) {
+      parser.feed(clear_all);
+    } else {
+      ASSERT_TRUE(parser.replay_command(clear_all));
+    }
+    EXPECT_TRUE(scene.images.slots.empty()) << c.how;
+    EXPECT_TRUE(std::filesystem::exists(dir / "cache" / "image_5.bin")) << c.how;
+  }
+}
+
 TEST_F(SystemInfoFixture, CalibrationSystemStatusAndRefusedSlots) {
   parser.feed(Bytes{OUT_OPCODE_SYSTEM_INFO, SYSINFO_GET_CACHE, CACHE_SLOT_FACTORY_CALIB});
   const Bytes blob = only_packet();

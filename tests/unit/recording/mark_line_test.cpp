@@ -64,6 +64,19 @@ TEST(MarkLine, ReplayListsMarksAfterTheStepTheyFollowed) {
   for (const auto& s : seeks) EXPECT_EQ(seek_step_for_row(log.display, s.row), s.step) << "row " << s.row;
   EXPECT_EQ(log.display[2]["op_name"], "MARK");
   EXPECT_DOUBLE_EQ(log.display[2]["ts"].get<double>(), 1.5);
+
+  // The same marks as records, for the check of a log at its marks.
+  ASSERT_EQ(log.marks.size(), 3u);
+  const struct {
+    const char* name;
+    int64_t after_step;
+    double ts;
+  } marks[] = {{"start", -1, 0.5}, {"first", 0, 1.5}, {"after-block", 1, 2.5}};
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(log.marks[i].name, marks[i].name);
+    EXPECT_EQ(log.marks[i].after_step, marks[i].after_step) << marks[i].name;
+    EXPECT_DOUBLE_EQ(log.marks[i].ts, marks[i].ts) << marks[i].name;
+  }
 }
 
 }  // namespace
