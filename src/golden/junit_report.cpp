@@ -65,10 +65,13 @@ std::string test_case(const std::string& classname, const MarkCheck& mark) {
 
 }  // namespace
 
-bool check_failed(const CheckReport& report) {
-  return std::any_of(report.marks.begin(), report.marks.end(),
-                     [](const MarkCheck& mark) { return mark.outcome != MarkOutcome::passed && mark.outcome != MarkOutcome::written; });
+std::size_t failed_marks(const CheckReport& report) {
+  return static_cast<std::size_t>(std::count_if(report.marks.begin(), report.marks.end(), [](const MarkCheck& mark) {
+    return mark.outcome != MarkOutcome::passed && mark.outcome != MarkOutcome::written;
+  }));
 }
+
+bool check_failed(const CheckReport& report) { return failed_marks(report) > 0; }
 
 std::string junit_xml(const CheckReport& report) {
   const auto count = [&](auto pick) { return std::count_if(report.marks.begin(), report.marks.end(), pick); };

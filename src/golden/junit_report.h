@@ -1,6 +1,7 @@
 #pragma once
 // The outcome of checking a session's marks against their golden pictures, as the JUnit XML
 // report that CI servers read: one test case per mark.
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,8 @@ struct CheckReport {
   double seconds = 0.0;
 };
 
+// The marks that did not pass (passed and written ones do); the check fails with any.
+std::size_t failed_marks(const CheckReport& report);
 bool check_failed(const CheckReport& report);
 
 // A whole XML document; every text escaped, anything XML cannot carry replaced.

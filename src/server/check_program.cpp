@@ -1,6 +1,5 @@
 #include "server/check_program.h"
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -130,10 +129,7 @@ int check_log(const CheckCommandLine& cl) {
     report.marks.push_back(std::move(check));
   }
   report.seconds = Seconds(std::chrono::steady_clock::now() - started).count();
-  const auto failed = std::count_if(report.marks.begin(), report.marks.end(), [](const MarkCheck& m) {
-    return m.outcome != MarkOutcome::passed && m.outcome != MarkOutcome::written;
-  });
-  std::printf("%zu marks checked, %td failed (%.2f s)\n", report.marks.size(), failed, report.seconds);
+  std::printf("%zu marks checked, %zu failed (%.2f s)\n", report.marks.size(), failed_marks(report), report.seconds);
   if (!cl.junit.empty()) write_file_bytes(cl.junit, junit_xml(report));
   return check_failed(report) ? 1 : 0;
 }

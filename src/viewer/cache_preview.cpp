@@ -4,18 +4,18 @@
 #include <cctype>
 #include <charconv>
 #include <exception>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
 
 #include <fmt/format.h>
 
+#include "base/file_bytes.h"
 #include "base/text.h"
 #include "codecs/font_table.h"
 #include "codecs/png_codec.h"
 #include "codecs/sif2_font.h"
+#include "scene/cache_persistence.h"
 #include "base/debug_log.h"
 
 namespace ostrelws {
@@ -32,10 +32,11 @@ std::optional<int> parse_slot(const std::string& text) {
   return value;
 }
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path.string());
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+// A cache file; the cache holds none larger than an upload can be.
+std::string read_cache_file(const fs::path& path) {
+  auto bytes = read_file_bytes(path, MAX_CACHE_FILE_BYTES);
+  if (!bytes) throw std::runtime_error("cannot read " + path.string());
+  return std::move(*bytes);
 }
 
 bool is_fresh(const fs::path& preview, const fs::path& source) {
@@ -44,12 +45,6 @@ bool is_fresh(const fs::path& preview, const fs::path& source) {
   if (ec) return false;
   const auto source_time = fs::last_write_time(source, ec);
   return !ec && preview_time >= source_time;
-}
-
-void write_file(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
 }  // namespace
@@ -69,7 +64,7 @@ CachePreview cache_preview(DebugLog& log, const fs::path& dir, const std::string
     if (!fs::is_regular_file(source, ec)) return {404, "missing image cache slot", {}};
     if (is_fresh(preview, source)) return {200, {}, preview};
     try {
-      write_file(preview, transcode_to_png(read_file(source)));
+      write_file_bytes(preview, transcode_to_png(read_cache_file(source)));
     } catch (const std::exception& e) {
       return {500, fmt::format("decode failed: {}", e.what()), {}};
     }
@@ -81,7 +76,7 @@ CachePreview cache_preview(DebugLog& log, const fs::path& dir, const std::string
   if (!fs::is_regular_file(source, ec)) return {404, "missing font cache slot", {}};
   if (is_fresh(preview, source)) return {200, {}, preview};
   try {
-    Sif2Font font(read_file(source));
+    Sif2Font font(read_cache_file(source));
     if (!font.parse_error.empty()) log(font.parse_error);
     if (!render_font_table(font, preview, [&log](const std::string& line) { log(line); })) {
       return {500, "render failed: no printable glyphs", {}};

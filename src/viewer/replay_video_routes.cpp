@@ -6,15 +6,16 @@
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <limits>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 
 #include <fmt/format.h>
 
+#include "base/file_bytes.h"
 #include "viewer/offline_render.h"
 
 namespace ostrelws {
@@ -71,11 +72,6 @@ struct TemporaryFile {
   TemporaryFile& operator=(const TemporaryFile&) = delete;
 };
 
-std::string read_whole(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // "session_x.txt" -> "session_x.mp4", in characters a download header carries as they are.
 std::string video_name(const std::string& log_name) {
   std::string stem = std::filesystem::path(log_name).stem().string();
@@ -105,7 +101,9 @@ Response export_loaded(AppState& app, const VideoRequest& request) {
   try {
     export_video(replay, std::get<render::VideoSpan>(span), request.scale, file.path,
                  [](int64_t, int64_t) { return true; });
-    mp4 = read_whole(file.path);
+    auto bytes = read_file_bytes(file.path, std::numeric_limits<std::uintmax_t>::max());
+    if (!bytes) throw std::runtime_error("cannot read the video back from " + file.path.string());
+    mp4 = std::move(*bytes);
   } catch (const std::exception& e) {
     app.log(fmt::format("VIDEO_EXPORT: {}", e.what()));
     return Response::detail(fmt::format("The video could not be made: {}", e.what()), 500);
